@@ -1,0 +1,155 @@
+#pragma once
+// The device link: the shared state every window reads and writes, and the procedures
+// through which every window talks to the device (sending, the request/reply waits, the
+// settings image). One instance for the whole program; windows get it by reference.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+class QAbstractButton;
+
+namespace veltrana {
+
+class Clock;
+class Dialogs;
+class MidiHost;
+class SavedSettings;
+
+// What the device link needs from the main window. The main window implements it; tests
+// use the defaults or their own.
+class LinkView {
+public:
+    virtual ~LinkView() = default;
+    virtual void setLabelRetry(const QString& text) { Q_UNUSED(text); }
+    virtual void setTextDeviceID(const QString& text) { Q_UNUSED(text); }
+    // The monitor's send box: shows each SettingWrite sent.
+    virtual void setSysxText(const QString& text) { Q_UNUSED(text); }
+    // Replaces the whole monitor log (the identify wait's "IDENT:" line).
+    virtual void replaceLog(const QString& text) { Q_UNUSED(text); }
+    virtual void DisableMainButtons() {}
+    virtual void EnableMainButtons() {}
+    // Ends the program after a fatal message. Does not return (the real one exits; test
+    // doubles throw ProgramEnded).
+    [[noreturn]] virtual void endProgram(int code);
+};
+
+// Thrown by LinkView::endProgram when nothing else ends the process (tests).
+struct ProgramEnded {
+    int code;
+};
+
+class DeviceLink : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kDumpSize = 378;
+    static constexpr int kScreenSize = 3688;
+
+    DeviceLink(MidiHost& host, Clock& clock, SavedSettings& settings, Dialogs& dialogs,
+               LinkView* view = nullptr);
+    ~DeviceLink() override;
+
+    MidiHost& host() { return host_; }
+    Clock& clock() { return clock_; }
+    SavedSettings& settings() { return settings_; }
+    Dialogs& dialogs() { return dialogs_; }
+    LinkView& view() { return *view_; }
+    void setView(LinkView* view);
+
+    // ---- shared state -------------------------------------------------------------------
+    std::array<QString, kDumpSize> SettingsImage;  // two-digit hex texts
+    std::array<std::uint8_t, kDumpSize> SettingsBytes{};
+    QString SettingsHexText;  // "F0 00 ... F7 " (each byte and one blank)
+    double SettingsCount = 0;
+    QString ChannelModeCode;  // "01" stereo link, "00" dual mono
+    int DeviceId = 99;
+    bool DeviceFound = false;
+    bool ReplyDone = false;
+
+    bool GeqSendEnabled = false;
+    bool DeqSendEnabled = false;
+    bool DynSendEnabled = false;
+    bool WidthSendEnabled = false;
+    bool DelaySendEnabled = false;
+    bool BypassSendEnabled = false;
+    bool IoSendEnabled = false;
+    bool RtaSaveEnabled = false;
+
+    // The VU meter's and the analyser's off buttons while those windows are open.
+    QPointer<QAbstractButton> VuOffButtonHandle;
+    QPointer<QAbstractButton> RtaOffButtonHandle;
+
+    bool NormalView = true;
+    bool RtaKeepsMainButtons = false;
+    QString AppFolder;     // ends with the directory separator
+    QString HelpFilePath;
+
+    // The channel selector of every SettingWrite: the number value of ChannelModeCode.
+    int channelSelector() const;
+
+    // ---- sending ------------------------------------------------------------------------
+    // One SettingWrite (nLen 1: nData 0..127; nLen 2: nData 0..16383, larger clamps).
+    // nModul 127 is the screen switch (dropped while "DEQSwitching" is on), 128 the screen
+    // switch that always goes out. Pauses 50 ms before it sends.
+    void WriteSettingToDEQ(int nMidiChannel, int nModul, int nLRMode, int noffset, int nLen,
+                           int nData);
+    // Shorthand used by the windows: channel 0 and the selector from ChannelModeCode.
+    void writeSetting(int module, int offset, int nLen, int value);
+    void screenSwitch(int deviceModule);        // as module 127
+    void screenSwitchAlways(int deviceModule);  // as module 128
+    void pageSelect(int module, int page);
+    void streamSwitch(int module, bool on);     // module 12 (levels) or 9 (analyser)
+
+    void SendSysExtoDEQ(const QString& sSysEx);
+    static QString aBuildSysex(const std::array<std::uint8_t, kDumpSize>& aBuffer);
+    // Program change for a preset (0..64). Refused (returns false, sends nothing) when
+    // DeviceId is above 15.
+    bool ActivateDEQSetting(int nPreset);
+    void midinrpn();
+
+    // ---- requests and waits -------------------------------------------------------------
+    QString GetIdentifier();
+    // 378 bytes: the dump, or 378 zero bytes when none came in time.
+    std::vector<std::uint8_t> DEQReadPreset(int nPreset);
+    // Reads the current settings into the shared state; ends the program after six failures.
+    // Keeps the previous image until a new dump is complete.
+    bool GetSettingsFromDEQ();  // false only when refused because another request waits
+    // 3688 bytes: the screen dump, or zeros (after its message) when none came in time.
+    std::vector<std::uint8_t> DEQReadScreen();
+
+    int ImageValue(int index) const;
+    std::uint8_t ImageByte(int index) const;
+
+    // Clicks the VU meter's and the analyser's off buttons when those windows are open.
+    void stopStreams();
+    // The pauses and the message pump, on the program's clock.
+    void pause(int ms);
+    void pumpEvents();
+
+    // True while a request waits for its reply.
+    bool waiting() const { return waiting_; }
+
+signals:
+    // After every successful settings read.
+    void settingsRead();
+
+private:
+    // The reply wait: collects SysEx until the text is longer than `limit` characters, then
+    // accepts it when it has exactly `fields` blank-separated fields. Empty on failure.
+    QString waitReply(int intervalMs, int limit, int fields);
+
+    MidiHost& host_;
+    Clock& clock_;
+    SavedSettings& settings_;
+    Dialogs& dialogs_;
+    LinkView defaultView_;
+    LinkView* view_;
+    int replyTimer_ = 0;
+    bool waiting_ = false;
+};
+
+}  // namespace veltrana

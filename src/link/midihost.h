@@ -1,0 +1,86 @@
+#pragma once
+// The MIDI host: the transport between the program and the device.
+//
+// Its operations and events are those the device link relies on: open port lists, input
+// delivered as events or queued for polling, short messages and SysEx out. Backends:
+// rtmidi/ (ALSA or JACK through RtMidi) and emulated/ (the emulated device in process).
+// Everything here is called and raised on the user-interface thread.
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+
+namespace veltrana {
+
+class MidiHostError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class MidiHost : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    ~MidiHost() override = default;
+
+    virtual QString TransportVersion() const = 0;
+    virtual int InstanceIndex() const { return 1; }
+
+    // Open ports, one name per call, an empty text after the last.
+    QString FirstInputPort();
+    QString NextInputPort();
+    QString FirstOutputPort();
+    QString NextOutputPort();
+    virtual QStringList inputPorts() const = 0;
+    virtual QStringList outputPorts() const = 0;
+
+    // 1 after a successful device lookup, 0 at the end. May throw MidiHostError.
+    virtual void setCaptureInput(int on) { captureInput_ = on; }
+    int CaptureInput() const { return captureInput_; }
+    // 1: input arrives as SysExInput / MidiInput events; 0: input is queued for the polls.
+    // May throw MidiHostError.
+    virtual void setInputEvents(int on);
+    int InputEvents() const { return inputEvents_; }
+
+    // Sends on the open output port(s). `port` is always -1 (all open outputs).
+    virtual void SendShortMessage(int port, int status, int data1, int data2) = 0;
+    // One SysExText ("F0 00 ... F7"); sent as it stands after turning it into bytes.
+    virtual void SendSysExText(const QString& text) = 0;
+
+    // Takes the next queued input message. Its low byte is the status byte; F0 means SysEx
+    // (bits 4 to 7 all set). 0 when the queue is empty. A short message is dropped here.
+    qint32 PollInputPacked();
+    // The SysEx taken by the last PollInputPacked, each byte as two upper-case hex digits
+    // followed by one blank.
+    QString PollSysExText() const { return lastPolledSysEx_; }
+
+signals:
+    void SysExInput(const QString& bStrSysEx);
+    void MidiInput(int nTimestamp, int port, int Status, int data1, int data2);
+
+protected:
+    // One received message, whole. Backends call this on the user-interface thread.
+    // Raises the event while InputEvents is 1, else queues the message for the polls.
+    void received(const QByteArray& message, int timestampMs);
+    // Backends with input still on its way (the emulator) move due messages into
+    // received() here; called before each poll and each event check.
+    virtual void collectInput() {}
+
+private:
+    struct Queued {
+        QByteArray bytes;
+        int timestamp;
+    };
+    void deliverQueued();
+
+    QList<Queued> queue_;
+    QString lastPolledSysEx_;
+    int captureInput_ = 0;
+    int inputEvents_ = 0;
+    int inPortIndex_ = 0;
+    int outPortIndex_ = 0;
+};
+
+}  // namespace veltrana

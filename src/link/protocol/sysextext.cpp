@@ -1,0 +1,49 @@
+#include "sysextext.h"
+
+namespace veltrana {
+
+QString toSysExText(const std::uint8_t* data, std::size_t size, bool trailingBlank) {
+    static const char digits[] = "0123456789ABCDEF";
+    QString text;
+    text.reserve(int(size * 3));
+    for (std::size_t i = 0; i < size; ++i) {
+        if (i > 0) text += QLatin1Char(' ');
+        text += QLatin1Char(digits[data[i] >> 4]);
+        text += QLatin1Char(digits[data[i] & 15]);
+    }
+    if (trailingBlank && size > 0) text += QLatin1Char(' ');
+    return text;
+}
+
+static int hexDigit(QChar c) {
+    const char16_t u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+
+std::optional<Bytes> fromSysExText(const QString& text) {
+    int n = int(text.size());
+    if (n > 0 && text[n - 1] == QLatin1Char(' ')) --n;  // a received text's trailing blank
+    if (n < 2 || (n + 1) % 3 != 0) return std::nullopt;
+    Bytes bytes;
+    bytes.reserve((n + 1) / 3);
+    for (int i = 0; i < n; i += 3) {
+        const int hi = hexDigit(text[i]);
+        const int lo = hexDigit(text[i + 1]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        if (i + 2 < n && text[i + 2] != QLatin1Char(' ')) return std::nullopt;
+        bytes.push_back(std::uint8_t(hi * 16 + lo));
+    }
+    return bytes;
+}
+
+bool isWellFormedSysEx(const Bytes& bytes) {
+    if (bytes.size() < 2 || bytes.front() != 0xF0 || bytes.back() != 0xF7) return false;
+    for (std::size_t i = 1; i + 1 < bytes.size(); ++i)
+        if (bytes[i] >= 0x80) return false;
+    return true;
+}
+
+}  // namespace veltrana

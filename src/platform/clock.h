@@ -1,0 +1,97 @@
+#pragma once
+// One clock for every pause and timer of the program.
+//
+// The program runs on RealClock. Tests run on VirtualClock: time only moves when the
+// program pauses or waits, and a wait jumps straight to the next thing that can happen
+// (a timer tick or a message due from the emulated device), so a 3 s reply timeout costs
+// nothing and the order of events stays the one the real timings give.
+
+#include <QtGlobal>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+
+namespace veltrana {
+
+class Clock {
+public:
+    using TimerId = int;
+
+    virtual ~Clock() = default;
+
+    // Milliseconds since the clock started.
+    virtual qint64 now() const = 0;
+
+    // A fixed pause that blocks the window loop (nothing else runs meanwhile).
+    virtual void sleep(int ms) = 0;
+
+    // Lets pending window messages and events run once ("DoEvents"). Waits call it in a loop.
+    virtual void pumpEvents() = 0;
+
+    // A repeating window timer: `tick` runs every `intervalMs` from the event loop or from
+    // pumpEvents(), never from inside sleep(). Returns an id for the calls below.
+    virtual TimerId startTimer(int intervalMs, std::function<void()> tick) = 0;
+    virtual void setTimerInterval(TimerId id, int intervalMs) = 0;
+    virtual void stopTimer(TimerId id) = 0;
+
+    // Tells the clock that something (an emulated reply, a stream frame) becomes due at
+    // time `at`. RealClock ignores it; VirtualClock lets a wait jump to that moment.
+    virtual void wakeAt(qint64 at) { Q_UNUSED(at); }
+};
+
+// Wall-clock time, Qt timers, QCoreApplication::processEvents.
+class RealClock : public Clock {
+public:
+    RealClock();
+    ~RealClock() override;
+    qint64 now() const override;
+    void sleep(int ms) override;
+    void pumpEvents() override;
+    TimerId startTimer(int intervalMs, std::function<void()> tick) override;
+    void setTimerInterval(TimerId id, int intervalMs) override;
+    void stopTimer(TimerId id) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+};
+
+// Simulated time for tests. pumpEvents() processes Qt's pending events; when the same pass
+// ran no timer and nothing is due now, it advances time to the earliest timer tick or
+// wakeAt() moment and runs what became due. sleep() just advances time (running no timer).
+class VirtualClock : public Clock {
+public:
+    VirtualClock() = default;
+    qint64 now() const override { return now_; }
+    void sleep(int ms) override;
+    void pumpEvents() override;
+    TimerId startTimer(int intervalMs, std::function<void()> tick) override;
+    void setTimerInterval(TimerId id, int intervalMs) override;
+    void stopTimer(TimerId id) override;
+    void wakeAt(qint64 at) override;
+
+    // Moves time forward by `ms`, running every timer tick that falls in between (as the
+    // event loop would). Tests use it to let streams or timers run.
+    void advance(qint64 ms);
+    // Total time spent in sleep(): lets tests check the program's fixed pauses.
+    qint64 sleptMs() const { return slept_; }
+
+private:
+    struct Timer {
+        int interval;
+        qint64 next;
+        std::function<void()> tick;
+    };
+    bool runDue();  // runs timers due at now_; true when one ran
+    qint64 nextEvent() const;  // earliest timer or wake after now_, or -1
+
+    qint64 now_ = 0;
+    qint64 slept_ = 0;
+    TimerId nextId_ = 1;
+    std::map<TimerId, Timer> timers_;
+    std::multiset<qint64> wakes_;
+};
+
+}  // namespace veltrana

@@ -1,0 +1,97 @@
+#pragma once
+// Message boxes and file dialogs behind one interface, so that tests can answer them.
+// Every window asks through Dialogs; none opens a QMessageBox or QFileDialog itself.
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <optional>
+#include <vector>
+
+class QWidget;
+
+namespace veltrana {
+
+// "Error" boxes of the preset windows use Critical: it is the same icon.
+enum class MsgIcon { None, Critical, Exclamation, Information, Question };
+enum class MsgButtons { Ok, OkCancel, YesNo, OkHelp };
+enum class MsgResult { Ok, Cancel, Yes, No };
+
+inline const QString kProgramTitle = QStringLiteral("Veltrana");
+
+struct MessageRequest {
+    QString text;
+    QString title = kProgramTitle;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    int helpTopic = 0;  // with MsgButtons::OkHelp: the help topic the Help button opens
+};
+
+struct FileRequest {
+    // Filter as "Description (*.ext)|*.ext" pairs separated by "|".
+    QString filter;
+    QString proposedName;
+    int filterIndex = 1;
+    QString title;
+};
+
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    virtual MsgResult message(const MessageRequest& request) = 0;
+    // std::nullopt when the user cancels.
+    virtual std::optional<QString> saveFile(const FileRequest& request) = 0;
+    virtual std::optional<QString> openFile(const FileRequest& request) = 0;
+    // A folder chosen by the user, or an empty text when cancelled.
+    virtual QString browseForFolder(QWidget* owner, const QString& prompt) = 0;
+    // Opens the help page at a topic.
+    virtual void showHelp(int topic) = 0;
+
+    // Shorthand for the common box.
+    MsgResult message(const QString& text, MsgButtons buttons = MsgButtons::Ok,
+                      MsgIcon icon = MsgIcon::None, const QString& title = kProgramTitle) {
+        return message(MessageRequest{text, title, icon, buttons, 0});
+    }
+};
+
+// Real dialogs (QMessageBox, QFileDialog).
+class QtDialogs : public Dialogs {
+public:
+    explicit QtDialogs(QString helpFilePath = {});
+    MsgResult message(const MessageRequest& request) override;
+    std::optional<QString> saveFile(const FileRequest& request) override;
+    std::optional<QString> openFile(const FileRequest& request) override;
+    QString browseForFolder(QWidget* owner, const QString& prompt) override;
+    void showHelp(int topic) override;
+    using Dialogs::message;
+
+private:
+    QString helpFilePath_;
+};
+
+// Test double: records what was asked and gives queued answers.
+// With no answer queued, a message box answers with its first button (OK or Yes) and a
+// file or folder dialog is cancelled.
+class ScriptedDialogs : public Dialogs {
+public:
+    MsgResult message(const MessageRequest& request) override;
+    std::optional<QString> saveFile(const FileRequest& request) override;
+    std::optional<QString> openFile(const FileRequest& request) override;
+    QString browseForFolder(QWidget* owner, const QString& prompt) override;
+    void showHelp(int topic) override { helpShown.push_back(topic); }
+    using Dialogs::message;
+
+    std::deque<MsgResult> answers;
+    std::deque<std::optional<QString>> files;  // answers for saveFile and openFile
+    std::deque<QString> folders;
+
+    std::vector<MessageRequest> messages;  // every box shown, in order
+    std::vector<FileRequest> fileRequests;
+    std::vector<QString> folderPrompts;
+    std::vector<int> helpShown;
+
+    QStringList texts() const;  // the texts of `messages`
+};
+
+}  // namespace veltrana
