@@ -31,8 +31,10 @@ public:
     virtual void setSysxText(const QString& text) { Q_UNUSED(text); }
     // Replaces the whole monitor log (the identify wait's "IDENT:" line).
     virtual void replaceLog(const QString& text) { Q_UNUSED(text); }
-    virtual void DisableMainButtons() {}
-    virtual void EnableMainButtons() {}
+    // Windows pass themselves: the main buttons come back only when no open window still
+    // holds them disabled.
+    virtual void DisableMainButtons(const QObject* holder = nullptr) { Q_UNUSED(holder); }
+    virtual void EnableMainButtons(const QObject* holder = nullptr) { Q_UNUSED(holder); }
     // Ends the program after a fatal message. Does not return (the real one exits; test
     // doubles throw ProgramEnded).
     [[noreturn]] virtual void endProgram(int code);

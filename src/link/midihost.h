@@ -55,6 +55,8 @@ public:
     // The SysEx taken by the last PollInputPacked, each byte as two upper-case hex digits
     // followed by one blank.
     QString PollSysExText() const { return lastPolledSysEx_; }
+    // True while received input waits in the queue for a poll.
+    bool hasQueuedInput() const { return !queue_.isEmpty(); }
 
 signals:
     void SysExInput(const QString& bStrSysEx);
@@ -65,8 +67,10 @@ protected:
     // Raises the event while InputEvents is 1, else queues the message for the polls.
     void received(const QByteArray& message, int timestampMs);
     // Backends with input still on its way (the emulator) move due messages into
-    // received() here; called before each poll and each event check.
+    // received() here; called before each poll.
     virtual void collectInput() {}
+    // At most this many messages wait in the queue; older ones are dropped first.
+    static constexpr int kQueueLimit = 4096;
 
 private:
     struct Queued {

@@ -105,6 +105,8 @@ qint64 VirtualClock::nextEvent() const {
 void VirtualClock::pumpEvents() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     if (runDue()) return;
+    for (const auto& busy : probes_)
+        if (busy()) return;
     const qint64 next = nextEvent();
     if (next > now_) {
         now_ = next;

@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 namespace veltrana {
 
@@ -39,6 +40,10 @@ public:
     // Tells the clock that something (an emulated reply, a stream frame) becomes due at
     // time `at`. RealClock ignores it; VirtualClock lets a wait jump to that moment.
     virtual void wakeAt(qint64 at) { Q_UNUSED(at); }
+
+    // Registers a check that tells whether work is waiting to be picked up (input queued for
+    // a poll). VirtualClock does not jump ahead while one says yes; RealClock ignores it.
+    virtual void addBusyProbe(std::function<bool()> busy) { Q_UNUSED(busy); }
 };
 
 // Wall-clock time, Qt timers, QCoreApplication::processEvents.
@@ -71,6 +76,7 @@ public:
     void setTimerInterval(TimerId id, int intervalMs) override;
     void stopTimer(TimerId id) override;
     void wakeAt(qint64 at) override;
+    void addBusyProbe(std::function<bool()> busy) override { probes_.push_back(std::move(busy)); }
 
     // Moves time forward by `ms`, running every timer tick that falls in between (as the
     // event loop would). Tests use it to let streams or timers run.
@@ -92,6 +98,7 @@ private:
     TimerId nextId_ = 1;
     std::map<TimerId, Timer> timers_;
     std::multiset<qint64> wakes_;
+    std::vector<std::function<bool()>> probes_;
 };
 
 }  // namespace veltrana

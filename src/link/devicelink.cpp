@@ -1,0 +1,253 @@
+#include "devicelink.h"
+
+#include "link/midihost.h"
+#include "link/protocol/sysextext.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/savedsettings.h"
+
+#include <QAbstractButton>
+#include <QDebug>
+
+#include <cstdlib>
+
+namespace veltrana {
+
+namespace {
+
+constexpr int kReplyInterval = 3000;  // the reply timer's normal interval
+constexpr int kPresetInterval = 200;  // a whole dump must arrive this soon
+constexpr int kIdentifyLimit = 7;
+constexpr int kPresetLimit = 800;
+constexpr int kPresetFields = 379;
+constexpr int kScreenLimit = 11000;
+constexpr int kScreenFields = 3689;
+constexpr int kIdentifyLength = 65;  // 22 bytes as text
+
+const QString kNotFound = QStringLiteral("No DEQ2496 found.");
+const QString kSettingsError =
+    QStringLiteral("Error while reading settings. Check MIDI-OX Settings and start again.");
+const QString kScreenError =
+    QStringLiteral("Error while reading Screen. Check MIDI-OX Settings and start again.");
+
+QString hex2(int value) {
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// Field i of a blank-separated hex text as a number.
+int fieldValue(const QStringList& fields, int i) {
+    bool ok = false;
+    const int v = fields.value(i).toInt(&ok, 16);
+    return ok ? v : 0;
+}
+
+}  // namespace
+
+void LinkView::endProgram(int code) { throw ProgramEnded{code}; }
+
+DeviceLink::DeviceLink(MidiHost& host, Clock& clock, SavedSettings& settings, Dialogs& dialogs,
+                       LinkView* view)
+    : host_(host), clock_(clock), settings_(settings), dialogs_(dialogs),
+      view_(view ? view : &defaultView_) {}
+
+DeviceLink::~DeviceLink() {
+    if (replyTimer_) clock_.stopTimer(replyTimer_);
+}
+
+void DeviceLink::setView(LinkView* view) { view_ = view ? view : &defaultView_; }
+
+int DeviceLink::channelSelector() const { return ChannelModeCode.trimmed().toInt(); }
+
+// ---- sending ----------------------------------------------------------------------------------
+
+void DeviceLink::WriteSettingToDEQ(int nMidiChannel, int nModul, int nLRMode, int noffset,
+                                   int nLen, int nData) {
+    Q_UNUSED(nMidiChannel);
+    const bool noSwitching = settings_.GetBool(QStringLiteral("IO"), QStringLiteral("DEQSwitching"), false);
+    if (nModul == 127 && noSwitching) return;
+    if (nModul == 128) nModul = 127;
+
+    // What a SettingWrite cannot carry is refused: nothing goes out.
+    const auto inByte = [](int v) { return v >= 0 && v <= 127; };
+    if (!inByte(nModul) || !inByte(nLRMode) || !inByte(noffset) || (nLen != 1 && nLen != 2) ||
+        nData < 0 || (nLen == 1 && nData > 127)) {
+        qWarning("SettingWrite refused: module %d selector %d offset %d length %d value %d",
+                 nModul, nLRMode, noffset, nLen, nData);
+        return;
+    }
+    QString text = nLen == 1 ? QStringLiteral("F0 00 20 32 7F 12 22 ")
+                             : QStringLiteral("F0 00 20 32 00 12 22 ");
+    text += hex2(nModul) + ' ' + hex2(nLRMode) + ' ' + hex2(noffset) + ' ';
+    if (nLen == 1) {
+        text += QStringLiteral("01 ") + hex2(nData);
+    } else {
+        const int v = qMin(nData, 16383);
+        text += QStringLiteral("02 ") + hex2(v / 128) + ' ' + hex2(v % 128);
+    }
+    text += QStringLiteral(" F7");
+
+    view_->setSysxText(text);
+    pause(50);
+    host_.SendSysExText(text);
+}
+
+void DeviceLink::writeSetting(int module, int offset, int nLen, int value) {
+    WriteSettingToDEQ(0, module, channelSelector(), offset, nLen, value);
+}
+
+void DeviceLink::screenSwitch(int deviceModule) { writeSetting(127, 0, 1, deviceModule); }
+void DeviceLink::screenSwitchAlways(int deviceModule) { writeSetting(128, 0, 1, deviceModule); }
+void DeviceLink::pageSelect(int module, int page) { writeSetting(module, 0, 1, page); }
+void DeviceLink::streamSwitch(int module, bool on) { writeSetting(module, 127, 1, on ? 1 : 0); }
+
+void DeviceLink::SendSysExtoDEQ(const QString& sSysEx) { host_.SendSysExText(sSysEx); }
+
+QString DeviceLink::aBuildSysex(const std::array<std::uint8_t, kDumpSize>& aBuffer) {
+    return toSysExText(aBuffer.data(), aBuffer.size());
+}
+
+bool DeviceLink::ActivateDEQSetting(int nPreset) {
+    // A program change carries channels 0 to 15 only.
+    if (DeviceId < 0 || DeviceId > 15 || nPreset < 0 || nPreset > 127) return false;
+    host_.SendShortMessage(-1, 0xC0 + DeviceId, nPreset, 0);
+    return true;
+}
+
+void DeviceLink::midinrpn() {
+    static const int sequence[][2] = {{99, 1}, {98, 29}, {6, 2},  {38, 20},
+                                      {99, 1}, {98, 37}, {6, 1}, {38, 102}};
+    for (const auto& cc : sequence) host_.SendShortMessage(-1, 0xB0, cc[0], cc[1]);
+}
+
+// ---- waits ------------------------------------------------------------------------------------
+
+void DeviceLink::pause(int ms) { clock_.sleep(ms); }
+void DeviceLink::pumpEvents() { clock_.pumpEvents(); }
+
+void DeviceLink::stopStreams() {
+    if (VuOffButtonHandle) VuOffButtonHandle->click();
+    if (RtaOffButtonHandle) RtaOffButtonHandle->click();
+}
+
+QString DeviceLink::waitReply(int intervalMs, int limit, int fields) {
+    ReplyDone = false;
+    replyTimer_ = clock_.startTimer(intervalMs, [this] { ReplyDone = true; });
+    QString collected;
+    bool complete = false;
+    while (!ReplyDone) {
+        pumpEvents();
+        if (ReplyDone) break;
+        const qint32 packed = host_.PollInputPacked();
+        if ((packed & 0xF0) == 0xF0) {
+            collected += host_.PollSysExText();
+            if (collected.size() > limit) {
+                complete = fields < 0 || collected.split(QLatin1Char(' ')).size() == fields;
+                ReplyDone = true;
+                break;
+            }
+        }
+        pumpEvents();
+    }
+    clock_.stopTimer(replyTimer_);
+    replyTimer_ = 0;
+    return complete ? collected : QString();
+}
+
+QString DeviceLink::GetIdentifier() {
+    if (waiting_) return kNotFound;  // another request is waiting: leave it alone
+    waiting_ = true;
+    DeviceId = 99;
+    pause(100);
+    DeviceFound = false;
+    host_.SendSysExText(QStringLiteral("F0 00 20 32 7F 12 01 F7"));
+    const QString text = waitReply(kReplyInterval, kIdentifyLimit, -1);
+    waiting_ = false;
+    if (!text.isEmpty()) view_->replaceLog(QStringLiteral("IDENT:") + text + QStringLiteral("\r\n"));
+
+    const QString trimmed = text.trimmed();
+    if (trimmed.size() != kIdentifyLength) return kNotFound;
+    const QStringList fields = trimmed.split(QLatin1Char(' '));
+    QString identity;
+    for (int i = 7; i <= 20; ++i) identity += QChar(fieldValue(fields, i));
+    DeviceFound = true;
+    DeviceId = fieldValue(fields, 4);
+    return identity;
+}
+
+std::vector<std::uint8_t> DeviceLink::DEQReadPreset(int nPreset) {
+    std::vector<std::uint8_t> bytes(kDumpSize, 0);
+    if (waiting_ || nPreset < 0 || nPreset > 64) return bytes;
+    waiting_ = true;
+    host_.setInputEvents(0);
+    stopStreams();
+    pumpEvents();
+    pause(100);
+    host_.SendSysExText(QStringLiteral("F0 00 20 32 7F 12 60 ") + hex2(nPreset) +
+                        QStringLiteral(" F7"));
+    const QString text = waitReply(kPresetInterval, kPresetLimit, kPresetFields);
+    if (!text.isEmpty()) {
+        const QStringList fields = text.split(QLatin1Char(' '));
+        for (int i = 0; i < kDumpSize; ++i) bytes[i] = std::uint8_t(fieldValue(fields, i));
+    }
+    host_.setInputEvents(1);
+    waiting_ = false;
+    return bytes;
+}
+
+bool DeviceLink::GetSettingsFromDEQ() {
+    if (waiting_) return false;
+    host_.setInputEvents(0);
+    view_->setLabelRetry(QStringLiteral("0"));
+    for (int attempt = 1; attempt <= 6; ++attempt) {
+        view_->setLabelRetry(QString::number(attempt));
+        const std::vector<std::uint8_t> bytes = DEQReadPreset(0);
+        if (bytes[0] == 0) continue;
+        // Only a complete dump replaces the image.
+        SettingsHexText.clear();
+        for (int i = 0; i < kDumpSize; ++i) {
+            SettingsImage[i] = hex2(bytes[i]);
+            SettingsBytes[i] = bytes[i];
+            SettingsHexText += SettingsImage[i] + QLatin1Char(' ');
+        }
+        SettingsCount = kDumpSize;
+        ChannelModeCode = SettingsImage[359];
+        DeviceId = bytes[4];
+        view_->setTextDeviceID(QStringLiteral("ID: ") + QString::number(DeviceId));
+        host_.setInputEvents(1);
+        emit settingsRead();
+        return true;
+    }
+    dialogs_.message(kSettingsError, MsgButtons::Ok, MsgIcon::Critical);
+    view_->endProgram(1);
+}
+
+std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
+    std::vector<std::uint8_t> bytes(kScreenSize, 0);
+    QString text;
+    if (!waiting_) {
+        waiting_ = true;
+        host_.setInputEvents(0);
+        host_.SendSysExText(QStringLiteral("F0 00 20 32 00 12 76 F7"));
+        text = waitReply(kReplyInterval, kScreenLimit, kScreenFields);
+        host_.setInputEvents(1);
+        waiting_ = false;
+    }
+    if (text.isEmpty()) {
+        dialogs_.message(kScreenError, MsgButtons::Ok, MsgIcon::Critical);
+        return bytes;
+    }
+    const QStringList fields = text.split(QLatin1Char(' '));
+    for (int i = 0; i < kScreenSize; ++i) bytes[i] = std::uint8_t(fieldValue(fields, i));
+    return bytes;
+}
+
+int DeviceLink::ImageValue(int index) const {
+    if (index < 0 || index >= kDumpSize) return 0;
+    bool ok = false;
+    const int v = SettingsImage[index].toInt(&ok, 16);
+    return ok ? v : 0;
+}
+
+std::uint8_t DeviceLink::ImageByte(int index) const { return std::uint8_t(ImageValue(index)); }
+
+}  // namespace veltrana

@@ -1,0 +1,132 @@
+#include "ui.h"
+
+#include <QLabel>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPixmap>
+#include <QWidget>
+
+namespace veltrana {
+
+void placeTw(QWidget* w, int left, int top, int width, int height) {
+    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void moveTw(QWidget* w, int left, int top) { w->move(twips(left), twips(top)); }
+
+void fixWindowSizeTw(QWidget* window, int width, int height) {
+    window->setFixedSize(twips(width), twips(height));
+    window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+}
+
+QLabel* makeBanner(QWidget* parent, int left, int top) {
+    auto* banner = new QLabel(parent);
+    banner->setObjectName(QStringLiteral("Picture1"));
+    placeTw(banner, left, top, 12015, 1095);
+    QPixmap pixmap(banner->size());
+    QPainter p(&pixmap);
+    QLinearGradient gradient(0, 0, pixmap.width(), 0);
+    gradient.setColorAt(0.0, QColor(20, 28, 48));
+    gradient.setColorAt(1.0, QColor(60, 84, 130));
+    p.fillRect(pixmap.rect(), gradient);
+    p.setPen(QColor(255, 144, 0));
+    QFont title = sansFont(20, true);
+    p.setFont(title);
+    p.drawText(pixmap.rect().adjusted(16, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft,
+               QStringLiteral("Veltrana"));
+    p.setPen(QColor(220, 226, 240));
+    p.setFont(sansFont(10));
+    p.drawText(pixmap.rect().adjusted(0, 0, -16, 0), Qt::AlignVCenter | Qt::AlignRight,
+               QStringLiteral("DEQ2496 remote editor"));
+    p.end();
+    banner->setPixmap(pixmap);
+    return banner;
+}
+
+void setBackColor(QWidget* w, const QColor& color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::Window, color);
+    pal.setColor(QPalette::Base, color);
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+void setForeColor(QWidget* w, const QColor& color) {
+    QPalette pal = w->palette();
+    pal.setColor(QPalette::WindowText, color);
+    pal.setColor(QPalette::Text, color);
+    w->setPalette(pal);
+}
+
+QFont sansFont(double points, bool bold) {
+    QFont f(QStringLiteral("Sans Serif"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPointSizeF(points);
+    f.setBold(bold);
+    return f;
+}
+
+QFont smallSerifFont() {
+    QFont f(QStringLiteral("Serif"));
+    f.setStyleHint(QFont::Serif);
+    f.setPointSizeF(6.75);
+    return f;
+}
+
+void setAlwaysOnTop(QWidget* window, bool onTop) {
+    const bool visible = window->isVisible();
+    window->setWindowFlag(Qt::WindowStaysOnTopHint, onTop);
+    // Changing a window flag hides the window; show it again without activating it.
+    if (visible) {
+        window->setAttribute(Qt::WA_ShowWithoutActivating, true);
+        window->show();
+    }
+}
+
+QString channelModeCaption(const QString& channelModeCode, const QString& current) {
+    const QString code = channelModeCode.trimmed();
+    if (code == QLatin1String("01")) return QStringLiteral("Stereo Link");
+    if (code == QLatin1String("00")) return QStringLiteral("Dual Mono");
+    return current;
+}
+
+VbScrollBar::VbScrollBar(Qt::Orientation orientation, QWidget* parent)
+    : QScrollBar(orientation, parent) {
+    connect(this, &QScrollBar::valueChanged, this, &VbScrollBar::onValueChanged);
+    connect(this, &QScrollBar::sliderPressed, this, [this] {
+        dragging_ = true;
+        valueAtPress_ = value();
+    });
+    connect(this, &QScrollBar::sliderReleased, this, &VbScrollBar::onReleased);
+}
+
+void VbScrollBar::setVbRange(int min, int max) {
+    const bool reversed = min > max;
+    setRange(qMin(min, max), qMax(min, max));
+    setInvertedAppearance(reversed);
+    setInvertedControls(reversed);
+}
+
+void VbScrollBar::onValueChanged(int value) {
+    if (dragging_ || isSliderDown())
+        emit scroll(value);
+    else
+        emit change(value);
+}
+
+void VbScrollBar::onReleased() {
+    dragging_ = false;
+    if (value() != valueAtPress_) emit change(value());
+}
+
+void VbScrollBar::dragTo(int value) {
+    if (!dragging_) {
+        dragging_ = true;
+        valueAtPress_ = this->value();
+    }
+    setValue(value);
+}
+
+void VbScrollBar::finishDrag() { onReleased(); }
+
+}  // namespace veltrana

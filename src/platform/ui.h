@@ -1,0 +1,73 @@
+#pragma once
+// Helpers every window uses: twips to pixels, the banner, colours, "Always on Top", and a
+// scroll bar that tells a finished change from the steps of a drag.
+
+#include <QColor>
+#include <QFont>
+#include <QScrollBar>
+#include <QString>
+
+class QLabel;
+class QWidget;
+
+namespace veltrana {
+
+// 1 pixel = 15 twips.
+constexpr int twips(int tw) { return (tw + 7) / 15; }
+
+// Places a widget at (left, top) with a size, all in twips (relative to its parent).
+void placeTw(QWidget* w, int left, int top, int width, int height);
+void moveTw(QWidget* w, int left, int top);
+// Gives a window a fixed client size in twips (no resizing, no maximize button).
+void fixWindowSizeTw(QWidget* window, int width, int height);
+
+// The banner across the top of a window: 12015 x 1095 twips at (left, top).
+QLabel* makeBanner(QWidget* parent, int left = 240, int top = 0);
+
+// Background colour of a label or frame (autoFillBackground on).
+void setBackColor(QWidget* w, const QColor& color);
+void setForeColor(QWidget* w, const QColor& color);
+inline const QColor kRed{255, 0, 0};
+inline const QColor kGreen{0, 255, 0};
+inline const QColor kYellow{255, 255, 0};
+inline const QColor kWhite{255, 255, 255};
+
+// "MS Sans Serif"-like fonts at a point size.
+QFont sansFont(double points, bool bold = false);
+// The small serif font of the value labels.
+QFont smallSerifFont();
+
+// Topmost or not, without moving, sizing or activating the window.
+void setAlwaysOnTop(QWidget* window, bool onTop);
+
+// Caption of a channel-mode label: "Stereo Link" for "01", "Dual Mono" for "00" (blanks
+// trimmed), otherwise `current` unchanged.
+QString channelModeCaption(const QString& channelModeCode, const QString& current);
+
+// A scroll bar with the two events the windows use:
+//  change(v): the value changed by an arrow, the track, the end of a thumb drag, or code;
+//  scroll(v): each step while the thumb is dragged.
+// setVbRange(min, max) takes a range whose min may be larger than its max: such a bar is
+// reversed, its left or top end holding `min`.
+class VbScrollBar : public QScrollBar {
+    Q_OBJECT
+public:
+    explicit VbScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
+    void setVbRange(int min, int max);
+    // Moves the bar as a user would: like setValue, but while `dragging` it raises scroll
+    // events; finishDrag() then raises the change. Tests use these to drag.
+    void dragTo(int value);
+    void finishDrag();
+
+signals:
+    void change(int value);
+    void scroll(int value);
+
+private:
+    void onValueChanged(int value);
+    void onReleased();
+    bool dragging_ = false;
+    int valueAtPress_ = 0;
+};
+
+}  // namespace veltrana

@@ -1,0 +1,272 @@
+// The device link against the emulated device in process, on the virtual clock.
+
+#include "support/rig.h"
+
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+namespace veltrana::test {
+namespace {
+
+using Fault = emulator::Device::Fault;
+
+struct WriteCase {
+    int module, selector, offset, len, value;
+    const char* expected;
+};
+
+class WriteSettingTest : public ::testing::TestWithParam<WriteCase> {};
+
+TEST_P(WriteSettingTest, SendsTheMessagePausedAndShowsIt) {
+    Rig rig;
+    const WriteCase c = GetParam();
+    const qint64 before = rig.clock.now();
+    rig.link.WriteSettingToDEQ(0, c.module, c.selector, c.offset, c.len, c.value);
+    ASSERT_EQ(rig.sent(), QStringList{QString::fromLatin1(c.expected)});
+    EXPECT_EQ(rig.view.sysxText, QString::fromLatin1(c.expected));
+    EXPECT_EQ(rig.host.sentTimes().front() - before, 50) << "the message waits 50 ms";
+    // The device got exactly these bytes.
+    ASSERT_EQ(rig.device().received().size(), 1u);
+    EXPECT_EQ(toSysExText(rig.device().received().front()), QString::fromLatin1(c.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, WriteSettingTest,
+    ::testing::Values(WriteCase{0, 1, 65, 1, 40, "F0 00 20 32 7F 12 22 00 01 41 01 28 F7"},
+                      WriteCase{5, 0, 11, 2, 15000, "F0 00 20 32 00 12 22 05 00 0B 02 75 18 F7"},
+                      WriteCase{5, 0, 11, 2, 20000, "F0 00 20 32 00 12 22 05 00 0B 02 7F 7F F7"},
+                      WriteCase{5, 0, 11, 2, 5, "F0 00 20 32 00 12 22 05 00 0B 02 00 05 F7"},
+                      WriteCase{128, 1, 0, 1, 3, "F0 00 20 32 7F 12 22 7F 01 00 01 03 F7"}));
+
+TEST(WriteSetting, ScreenSwitchFollowsThePreventSwitchingOption) {
+    Rig rig;
+    rig.link.WriteSettingToDEQ(0, 127, 1, 0, 1, 4);
+    EXPECT_EQ(rig.sent().size(), 1);
+
+    rig.settings.SaveSetting("IO", "DEQSwitching", "1");
+    rig.clearSent();
+    const qint64 slept = rig.clock.sleptMs();
+    rig.link.WriteSettingToDEQ(0, 127, 1, 0, 1, 4);
+    EXPECT_TRUE(rig.sent().isEmpty());
+    EXPECT_EQ(rig.clock.sleptMs(), slept) << "a dropped switch does not pause";
+
+    rig.link.WriteSettingToDEQ(0, 128, 1, 0, 1, 4);
+    EXPECT_EQ(rig.sent(), QStringList{"F0 00 20 32 7F 12 22 7F 01 00 01 04 F7"});
+}
+
+TEST(WriteSetting, RefusesWhatTheMessageCannotCarry) {
+    Rig rig;
+    rig.link.WriteSettingToDEQ(0, 0, 1, 65, 1, 128);   // one value above 127
+    rig.link.WriteSettingToDEQ(0, 0, 1, 200, 1, 1);    // offset above 127
+    rig.link.WriteSettingToDEQ(0, 0, 1, 65, 3, 1);     // no such length
+    rig.link.WriteSettingToDEQ(0, 0, 1, 65, 2, -1);    // negative value
+    EXPECT_TRUE(rig.sent().isEmpty());
+}
+
+TEST(WriteSetting, AWriteShowsInTheNextRead) {
+    Rig rig;
+    rig.lookup();
+    rig.link.writeSetting(0, 65, 1, 40);    // GEQ left gain
+    rig.link.writeSetting(5, 11, 2, 15000);  // left delay
+    ASSERT_TRUE(rig.link.GetSettingsFromDEQ());
+    EXPECT_EQ(rig.link.ImageValue(75), 40);
+    EXPECT_EQ(rig.link.SettingsImage[320], "75");
+    EXPECT_EQ(rig.link.SettingsImage[321], "18");
+}
+
+TEST(Identify, AcceptsExactlyTwentyTwoBytes) {
+    struct Case {
+        Fault fault;
+        bool found;
+    } cases[] = {{Fault::None, true}, {Fault::Cut, false}, {Fault::Lengthen, false},
+                 {Fault::Drop, false}};
+    for (const Case& c : cases) {
+        Rig rig(7);
+        rig.device().faultNextReply(c.fault, 1);
+        const QString identity = rig.link.GetIdentifier();
+        EXPECT_EQ(rig.link.DeviceFound, c.found) << int(c.fault);
+        if (c.found) {
+            EXPECT_EQ(identity.size(), 14);
+            EXPECT_EQ(identity, QString::fromLatin1(emulator::Device::kIdentity));
+            EXPECT_EQ(rig.link.DeviceId, 7);
+            EXPECT_TRUE(rig.view.log.startsWith("IDENT:F0 "));
+        } else {
+            EXPECT_EQ(identity, "No DEQ2496 found.");
+            EXPECT_EQ(rig.link.DeviceId, 99);
+        }
+    }
+}
+
+TEST(SettingsRead, FillsTheImageInAllItsForms) {
+    Rig rig(3);
+    rig.lookup();
+    const auto& dump = rig.device().current();
+    for (int i = 0; i < DeviceLink::kDumpSize; ++i) {
+        ASSERT_EQ(rig.link.SettingsBytes[i], dump[i]) << i;
+        ASSERT_EQ(rig.link.ImageByte(i), dump[i]) << i;
+    }
+    EXPECT_EQ(rig.link.SettingsHexText, toSysExText(dump, true));
+    EXPECT_EQ(rig.link.SettingsCount, 378);
+    EXPECT_EQ(rig.link.ChannelModeCode, "01");
+    EXPECT_EQ(rig.link.ImageByte(359), 1);
+    EXPECT_EQ(rig.link.ImageValue(4), rig.link.DeviceId);
+    EXPECT_EQ(rig.view.textDeviceId, "ID: 3");
+}
+
+// A view that runs a step before a given attempt of the settings read.
+class AttemptView : public RecordingView {
+public:
+    std::function<void(int)> onAttempt;
+    void setLabelRetry(const QString& t) override {
+        RecordingView::setLabelRetry(t);
+        if (onAttempt) onAttempt(t.toInt());
+    }
+};
+
+TEST(SettingsRead, SixFailuresEndTheProgramAndASixthSuccessDoesNot) {
+    for (bool answerAtSixth : {false, true}) {
+        Rig rig;
+        AttemptView view;
+        rig.link.setView(&view);
+        const auto dump = rig.device().current();
+        rig.device().clearMemory(0);  // an empty memory does not answer
+        view.onAttempt = [&](int attempt) {
+            if (answerAtSixth && attempt == 6) rig.device().setMemory(0, dump);
+        };
+        if (answerAtSixth) {
+            EXPECT_TRUE(rig.link.GetSettingsFromDEQ());
+            EXPECT_EQ(view.labelRetry, "6");
+            EXPECT_TRUE(rig.dialogs.messages.empty());
+        } else {
+            EXPECT_THROW(rig.link.GetSettingsFromDEQ(), ProgramEnded);
+            ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+            EXPECT_EQ(rig.dialogs.messages[0].text,
+                      "Error while reading settings. Check MIDI-OX Settings and start again.");
+            EXPECT_EQ(rig.dialogs.messages[0].icon, MsgIcon::Critical);
+            EXPECT_EQ(view.endedWith, 1);
+        }
+    }
+}
+
+TEST(SettingsRead, KeepsThePreviousImageUntilANewDumpIsComplete) {
+    Rig rig;
+    AttemptView view;
+    rig.link.setView(&view);
+    rig.lookup();
+    const QString before = rig.link.SettingsHexText;
+    rig.device().faultNextReply(Fault::Cut, 10);
+    QStringList seen;
+    view.onAttempt = [&](int) { seen << rig.link.SettingsImage[0] + rig.link.SettingsImage[359]; };
+    ASSERT_TRUE(rig.link.GetSettingsFromDEQ());
+    EXPECT_EQ(seen, (QStringList{"F001", "F001"})) << "the cut reply fails attempt 1 only";
+    EXPECT_EQ(rig.link.SettingsHexText, before);
+}
+
+TEST(PresetRead, WholeDumpMustArriveWithinTheReplyWindow) {
+    struct Case {
+        bool wireSpeed;
+        int delay;
+        bool arrives;
+    } cases[] = {{true, 0, true}, {true, 70, true}, {true, 90, false}, {false, 250, false}};
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.device().setWireSpeed(c.wireSpeed);
+        rig.device().setReplyDelay(c.delay);
+        const auto bytes = rig.link.DEQReadPreset(1);
+        EXPECT_EQ(bytes[0] == 0xF0, c.arrives) << c.wireSpeed << " " << c.delay;
+        EXPECT_EQ(bytes.size(), 378u);
+        if (c.arrives) EXPECT_EQ(bytes, rig.device().memory(1));
+    }
+}
+
+TEST(PresetRead, EmptyMemoryGivesZeros) {
+    Rig rig;
+    const auto bytes = rig.link.DEQReadPreset(64);
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(378, 0));
+    EXPECT_EQ(rig.sent(), QStringList{"F0 00 20 32 7F 12 60 40 F7"});
+}
+
+TEST(PresetRead, AForeignSysExBeforeTheReplyFailsThatRead) {
+    Rig rig;
+    emulator::Bytes foreign(60, 0x11);  // a level frame or any other message
+    foreign.front() = 0xF0;
+    foreign.back() = 0xF7;
+    rig.device().slipBeforeNextReply(foreign);
+    // The foreign message is collected with the reply; the whole is judged by its length.
+    EXPECT_EQ(rig.link.DEQReadPreset(1)[0], 0);
+    // The next read is clean again.
+    EXPECT_EQ(rig.link.DEQReadPreset(1)[0], 0xF0);
+}
+
+TEST(PresetRead, ClicksTheStreamOffButtonsBeforeTheRequest) {
+    Rig rig;
+    QPushButton vuOff, rtaOff;
+    QStringList order;
+    QObject::connect(&vuOff, &QPushButton::clicked, [&] { order << "vu" + QString::number(rig.sent().size()); });
+    QObject::connect(&rtaOff, &QPushButton::clicked, [&] { order << "rta" + QString::number(rig.sent().size()); });
+    rig.link.VuOffButtonHandle = &vuOff;
+    rig.link.RtaOffButtonHandle = &rtaOff;
+    rig.link.DEQReadPreset(0);
+    EXPECT_EQ(order, (QStringList{"vu0", "rta0"}));
+}
+
+TEST(PresetRead, ARequestDuringAWaitFailsAtOnceAndLeavesTheRunningOneAlone) {
+    Rig rig;
+    std::vector<std::uint8_t> nested;
+    // A window timer that fires while the outer read waits and starts a read of its own.
+    const auto timer = rig.clock.startTimer(120, [&] {
+        if (nested.empty()) nested = rig.link.DEQReadPreset(2);
+    });
+    const auto outer = rig.link.DEQReadPreset(1);
+    rig.clock.stopTimer(timer);
+    ASSERT_EQ(nested.size(), 378u);
+    EXPECT_EQ(nested[0], 0);
+    EXPECT_EQ(outer, rig.device().memory(1));
+    EXPECT_EQ(rig.link.GetIdentifier(), "No DEQ2496 found.") << "not waiting: a real request";
+}
+
+TEST(ScreenRead, ReturnsTheDumpOrZerosWithAMessage) {
+    Rig rig;
+    auto bytes = rig.link.DEQReadScreen();
+    ASSERT_EQ(bytes.size(), 3688u);
+    EXPECT_EQ(bytes[0], 0xF0);
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+
+    rig.device().faultNextReply(Fault::Cut, 1);
+    bytes = rig.link.DEQReadScreen();
+    EXPECT_EQ(bytes, std::vector<std::uint8_t>(3688, 0));
+    ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+    EXPECT_EQ(rig.dialogs.messages[0].text,
+              "Error while reading Screen. Check MIDI-OX Settings and start again.");
+}
+
+TEST(Recall, ProgramChangeOnTheDeviceChannelUpToFifteen) {
+    Rig rig;
+    rig.link.DeviceId = 5;
+    EXPECT_TRUE(rig.link.ActivateDEQSetting(3));
+    EXPECT_EQ(rig.sent(), QStringList{"C5 03"});
+    rig.clearSent();
+    rig.link.DeviceId = 16;
+    EXPECT_FALSE(rig.link.ActivateDEQSetting(3));
+    rig.link.DeviceId = 99;
+    EXPECT_FALSE(rig.link.ActivateDEQSetting(3));
+    EXPECT_TRUE(rig.sent().isEmpty());
+}
+
+TEST(Nrpn, SendsTheEightControlChanges) {
+    Rig rig;
+    rig.link.midinrpn();
+    EXPECT_EQ(rig.sent(), (QStringList{"B0 63 01", "B0 62 1D", "B0 06 02", "B0 26 14",
+                                       "B0 63 01", "B0 62 25", "B0 06 01", "B0 26 66"}));
+}
+
+TEST(Image, ValuesOfAnEmptyImageAreZero) {
+    Rig rig;
+    EXPECT_EQ(rig.link.ImageValue(359), 0);
+    EXPECT_EQ(rig.link.ImageValue(-1), 0);
+    EXPECT_EQ(rig.link.ImageValue(378), 0);
+}
+
+}  // namespace
+}  // namespace veltrana::test

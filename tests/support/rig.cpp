@@ -1,0 +1,60 @@
+#include "rig.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace veltrana::test {
+
+void RecordingView::endProgram(int code) {
+    endedWith = code;
+    throw ProgramEnded{code};
+}
+
+void RecordingView::DisableMainButtons(const QObject* holder) {
+    ++disables;
+    if (holder) holders.insert(holder);
+    mainButtonsEnabled = false;
+}
+
+void RecordingView::EnableMainButtons(const QObject* holder) {
+    ++enables;
+    holders.remove(holder);
+    if (holders.isEmpty()) mainButtonsEnabled = true;
+}
+
+Rig::Rig(int deviceId)
+    : host(clock, deviceId),
+      settings(dir.filePath(QStringLiteral("settings.ini"))),
+      link(host, clock, settings, dialogs, &view) {
+    link.AppFolder = dir.path() + QLatin1Char('/');
+}
+
+void Rig::lookup() {
+    host.setInputEvents(0);
+    const QString identity = link.GetIdentifier();
+    ASSERT_TRUE(link.DeviceFound) << identity.toStdString();
+    link.pause(500);
+    ASSERT_TRUE(link.GetSettingsFromDEQ());
+    host.setInputEvents(1);
+    host.setCaptureInput(1);
+}
+
+std::vector<Rig::Write> Rig::writes() const {
+    std::vector<Write> out;
+    for (const QString& text : host.sentLog()) {
+        const QStringList f = text.split(QLatin1Char(' '));
+        if (f.size() < 13 || f[0] != QLatin1String("F0") || f[6] != QLatin1String("22")) continue;
+        auto v = [&](int i) { return f[i].toInt(nullptr, 16); };
+        const int value = v(10) == 2 && f.size() >= 14 ? v(11) * 128 + v(12) : v(11);
+        out.push_back(Write{v(7), v(8), v(9), value});
+    }
+    return out;
+}
+
+void PrintTo(const Rig::Write& w, std::ostream* os) {
+    *os << "(module " << w.module << ", selector " << w.selector << ", offset " << w.offset
+        << ", value " << w.value << ")";
+}
+
+}  // namespace veltrana::test
