@@ -39,10 +39,14 @@ std::optional<Bytes> fromSysExText(const QString& text) {
     return bytes;
 }
 
-bool isWellFormedSysEx(const Bytes& bytes) {
-    if (bytes.size() < 2 || bytes.front() != 0xF0 || bytes.back() != 0xF7) return false;
-    for (std::size_t i = 1; i + 1 < bytes.size(); ++i)
-        if (bytes[i] >= 0x80) return false;
+bool isFramedSysEx(const std::uint8_t* data, std::size_t size) {
+    return size >= 2 && data[0] == 0xF0 && data[size - 1] == 0xF7;
+}
+
+bool isWellFormedSysEx(const std::uint8_t* data, std::size_t size) {
+    if (!isFramedSysEx(data, size)) return false;
+    for (std::size_t i = 1; i + 1 < size; ++i)
+        if (data[i] >= 0x80) return false;
     return true;
 }
 

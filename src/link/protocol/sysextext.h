@@ -2,7 +2,6 @@
 // SysExText: a MIDI message as text, each byte two upper-case hex digits, single blanks.
 
 #include <QString>
-
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -22,7 +21,13 @@ inline QString toSysExText(const Bytes& bytes, bool trailingBlank = false) {
 // digits too. std::nullopt for anything else (odd digits, other separators, empty text).
 std::optional<Bytes> fromSysExText(const QString& text);
 
+// F0 first and F7 last (the bytes between are not looked at); at least 2 bytes.
+bool isFramedSysEx(const std::uint8_t* data, std::size_t size);
+
 // A well-formed SysEx: F0 first, F7 last, every byte between below 80 hex, at least 2 bytes.
-bool isWellFormedSysEx(const Bytes& bytes);
+bool isWellFormedSysEx(const std::uint8_t* data, std::size_t size);
+inline bool isWellFormedSysEx(const Bytes& bytes) {
+    return isWellFormedSysEx(bytes.data(), bytes.size());
+}
 
 }  // namespace veltrana

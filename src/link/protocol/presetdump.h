@@ -1,0 +1,176 @@
+#pragma once
+// The preset dump: the 378-byte SysEx in which the device hands over a whole preset or its
+// current settings, and in which a whole preset is sent back.
+//
+// Every field is one byte holding the value itself, or a pair of consecutive bytes, high 7
+// bits first (value = high * 128 + low). Bytes the program does not interpret are kept
+// exactly as received. A PresetDump is always a well-formed SysEx: F0 first, F7 last, every
+// byte between below 80 hex; the setters refuse values that would break that.
+
+#include <QString>
+#include <array>
+#include <optional>
+
+#include "link/protocol/sysextext.h"
+
+namespace veltrana {
+
+enum class Side { Left = 0, Right = 1 };
+
+// One parametric band of one channel (5 bytes).
+struct PeqBand {
+    int bandwidth = 0;  // 0..30, or the filter type
+    int frequency = 0;  // 0..600, the frequency grid index (a pair)
+    int gain = 0;       // 0..105, the gain code
+    int mode = 0;       // 0 off, 1 parametric, 2 auto (FBD), 3 single (FBD)
+    bool operator==(const PeqBand&) const = default;
+};
+
+// One dynamic-EQ band of one channel (11 bytes).
+struct DeqBand {
+    int gain = 0;        // 0..60
+    int threshold = 0;   // 0..60
+    int ratio = 0;       // 0..10
+    int attack = 0;      // 0..200 (a pair)
+    int release = 0;     // 0..255 (a pair)
+    int filterMode = 0;  // 0 L6, 1 L12, 2 H6, 3 H12, 4 BP
+    int frequency = 0;   // 0..600 (a pair)
+    int bandwidth = 0;   // 0..19
+    bool operator==(const DeqBand&) const = default;
+};
+
+// Expander or compressor of one channel (9 bytes).
+struct DynChannel {
+    int mode = 0;       // 0 expander, 1 compressor
+    int gain = 0;       // 0..60
+    int threshold = 0;  // 0..60
+    int ratio = 0;      // 0..15
+    int attack = 0;     // 0..200 (a pair)
+    int release = 0;    // 0..255 (a pair)
+    int knee = 0;       // 0..30
+    bool operator==(const DynChannel&) const = default;
+};
+
+// Limiter of one channel (6 bytes, three pairs).
+struct LimiterChannel {
+    int hold = 0;       // 0..200
+    int threshold = 0;  // 0..240
+    int release = 0;    // 0..255
+    bool operator==(const LimiterChannel&) const = default;
+};
+
+// The single fields of the dump. Pairs (14-bit values) are read and written as one value.
+enum class DumpField {
+    DeviceId,      // 4
+    PresetNumber,  // 7: the memory a dump sent goes to (0 = current settings)
+    GeqTrueResponse,
+    GeqGainLeft,
+    GeqGainRight,
+    WidthAsymmetry,  // 262, the byte the width editor reads
+    Width,
+    Rotation,
+    BassTrim,
+    WidthFrequency,
+    Shuffle,
+    MainInput,
+    AuxOutputSource,
+    RtaInput,
+    SampleRate,
+    EqGainOffset,
+    DigitalOutputProtocol,
+    NoiseShaper,
+    Dither,
+    DelayPath,
+    DelayUnit,
+    DelayLeft,    // pair 320, 321
+    DelayRight,   // pair 322, 323
+    Temperature,  // pair 324, 325
+    FbdMaxDepth,
+    FbdSensitivity,
+    FbdThreshold,
+    ChannelMode,  // 359: 0 dual mono, 1 stereo link (2, 3 carried as they are)
+    ProtectFlag,  // 376: 2 protected, 1 not
+};
+
+struct DumpSpot {
+    int position;  // first byte
+    int width;     // 1, or 2 for a pair (high byte first)
+};
+DumpSpot spotOf(DumpField field);
+
+// The bypass flags, by module.
+enum class BypassModule { Geq = 0, Peq, Deq, Dyn, Width, Limit };
+
+// Positions of the repeated groups, for code that addresses dump bytes itself.
+int geqBandPosition(Side side, int band);  // band 0..30
+int peqBandPosition(Side side, int band);  // band 0..9, 5 bytes
+int deqBandPosition(Side side, int band);  // band 0..2, 11 bytes
+int dynChannelPosition(Side side);         // 9 bytes
+int limiterChannelPosition(Side side);     // 6 bytes
+int bypassPosition(BypassModule module, Side side);
+
+class PresetDump {
+  public:
+    static constexpr int kSize = 378;
+    static constexpr int kNamePosition = 360;
+    static constexpr int kNameLength = 16;
+    static constexpr int kPeqBands = 10;
+    static constexpr int kDeqBands = 3;
+    static constexpr int kGeqBands = 31;
+
+    // A dump from bytes: exactly 378 of them, F0 first, F7 last, every byte between below
+    // 80 hex. Anything else (a failed read's zeros included) is no dump.
+    static std::optional<PresetDump> parse(const std::uint8_t* data, std::size_t size);
+    static std::optional<PresetDump> parse(const Bytes& bytes) {
+        return parse(bytes.data(), bytes.size());
+    }
+
+    const std::array<std::uint8_t, kSize>& bytes() const { return bytes_; }
+    Bytes toBytes() const { return Bytes(bytes_.begin(), bytes_.end()); }
+    // The SysExText to send it back whole.
+    QString toText() const;
+    // Byte `position` (0..377) as it stands; std::out_of_range outside.
+    std::uint8_t byte(int position) const;
+
+    // Single fields; setValue refuses negative values, above 127 for a byte, above 16383 for
+    // a pair (std::invalid_argument).
+    int value(DumpField field) const;
+    void setValue(DumpField field, int value);
+
+    int deviceId() const { return value(DumpField::DeviceId); }
+    void setDeviceId(int id) { setValue(DumpField::DeviceId, id); }
+    int presetNumber() const { return value(DumpField::PresetNumber); }
+    void setPresetNumber(int preset) { setValue(DumpField::PresetNumber, preset); }
+
+    // GEQ band gain (left and right lie interleaved in the dump).
+    int geqBandGain(Side side, int band) const;
+    PeqBand peqBand(Side side, int band) const;
+    void setPeqBand(Side side, int band, const PeqBand& peq);
+    DeqBand deqBand(Side side, int band) const;
+    DynChannel dynChannel(Side side) const;
+    LimiterChannel limiterChannel(Side side) const;
+    int delay(Side side) const {
+        return value(side == Side::Left ? DumpField::DelayLeft : DumpField::DelayRight);
+    }
+    bool bypassed(BypassModule module, Side side) const;
+
+    // "01" stereo link, "00" dual mono: byte 359 as two hex digits.
+    QString channelModeCode() const;
+
+    // The 16 name characters, trailing blanks included.
+    QString name() const;
+    // The name padded with blanks to 16 characters, or cut to 16; characters outside ASCII
+    // are refused.
+    void setName(const QString& name);
+    bool isProtected() const { return value(DumpField::ProtectFlag) == 2; }
+    void setProtected(bool on) { setValue(DumpField::ProtectFlag, on ? 2 : 1); }
+
+  private:
+    explicit PresetDump(const std::uint8_t* data);
+    int read(int position, int width) const;
+    void write(int position, int width, int value);
+
+    std::array<std::uint8_t, kSize> bytes_;
+};
+
+}  // namespace veltrana

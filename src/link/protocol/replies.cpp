@@ -1,0 +1,37 @@
+#include "replies.h"
+
+#include "link/protocol/messages.h"
+
+namespace veltrana {
+
+namespace {
+
+int pair(const std::uint8_t* at) {
+    return at[0] * 128 + at[1];
+}
+
+}  // namespace
+
+std::optional<IdentifyReply> IdentifyReply::parse(const std::uint8_t* data, std::size_t size) {
+    if (size != std::size_t(kSize) || !isFramedSysEx(data, size)) return std::nullopt;
+    IdentifyReply reply;
+    reply.deviceId = data[4];
+    reply.identity = QString::fromLatin1(reinterpret_cast<const char*>(data) + 7, 14);
+    return reply;
+}
+
+std::optional<LevelStream> LevelStream::parse(const std::uint8_t* data, std::size_t size) {
+    if (size < std::size_t(kMinSize) || data[0] != sysex::kStart || data[6] != sysex::kLevelStream)
+        return std::nullopt;
+    return LevelStream{pair(data + 8), pair(data + 10)};
+}
+
+std::optional<RtaStream> RtaStream::parse(const std::uint8_t* data, std::size_t size) {
+    if (size != std::size_t(kSize) || !isFramedSysEx(data, size) || data[6] != sysex::kRtaStream)
+        return std::nullopt;
+    RtaStream frame;
+    for (int i = 0; i < kBands; ++i) frame.bands[i] = data[8 + i];
+    return frame;
+}
+
+}  // namespace veltrana
