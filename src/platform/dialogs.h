@@ -55,6 +55,10 @@ public:
     }
 };
 
+// A filter of "Description (*.ext)|*.ext" pairs (patterns separated by ";") as Qt's filter
+// list, one "Description (*.ext)" entry per pair.
+QStringList qtFileFilters(const QString& filter);
+
 // Real dialogs (QMessageBox, QFileDialog).
 class QtDialogs : public Dialogs {
 public:

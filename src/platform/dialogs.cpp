@@ -1,0 +1,199 @@
+#include "dialogs.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "helpfile.h"
+
+namespace veltrana {
+
+// ---- filters --------------------------------------------------------------------------------
+
+QStringList qtFileFilters(const QString& filter) {
+    static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));
+    QStringList out;
+    const QStringList parts = filter.split(u'|');
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString description = parts[i];
+        description.remove(trailingPatterns);
+        const QString patterns = parts[i + 1]
+                                     .split(u';', Qt::SkipEmptyParts)
+                                     .replaceInStrings(QStringLiteral(" "), QString())
+                                     .join(u' ');
+        out << QStringLiteral("%1 (%2)").arg(description.trimmed(), patterns);
+    }
+    return out;
+}
+
+// ---- QtDialogs ------------------------------------------------------------------------------
+
+namespace {
+
+QMessageBox::Icon qtIcon(MsgIcon icon) {
+    switch (icon) {
+        case MsgIcon::Critical:
+            return QMessageBox::Critical;
+        case MsgIcon::Exclamation:
+            return QMessageBox::Warning;
+        case MsgIcon::Information:
+            return QMessageBox::Information;
+        case MsgIcon::Question:
+            return QMessageBox::Question;
+        case MsgIcon::None:
+            break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonSet {
+    QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton escape;  // what closing the box answers
+};
+
+ButtonSet qtButtons(MsgButtons buttons) {
+    switch (buttons) {
+        case MsgButtons::OkCancel:
+            return {QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Cancel};
+        case MsgButtons::YesNo:
+            return {QMessageBox::Yes | QMessageBox::No, QMessageBox::No};
+        case MsgButtons::Ok:
+        case MsgButtons::OkHelp:
+            break;
+    }
+    return {QMessageBox::Ok, QMessageBox::Ok};
+}
+
+MsgResult toResult(QMessageBox::StandardButton b) {
+    switch (b) {
+        case QMessageBox::Cancel:
+            return MsgResult::Cancel;
+        case QMessageBox::Yes:
+            return MsgResult::Yes;
+        case QMessageBox::No:
+            return MsgResult::No;
+        default:
+            return MsgResult::Ok;
+    }
+}
+
+QWidget* dialogParent() {
+    return QApplication::activeWindow();
+}
+
+}  // namespace
+
+QtDialogs::QtDialogs(QString helpFilePath) : helpFilePath_(std::move(helpFilePath)) {}
+
+MsgResult QtDialogs::message(const MessageRequest& request) {
+    const ButtonSet set = qtButtons(request.buttons);
+    QMessageBox box(qtIcon(request.icon), request.title, request.text, set.buttons, dialogParent());
+    box.setEscapeButton(set.escape);
+    if (request.buttons == MsgButtons::OkHelp) {
+        // The Help button opens the help page and leaves the box open: take it away from the
+        // button box, which would close the box on any click.
+        QPushButton* help = box.addButton(QMessageBox::Help);
+        QObject::disconnect(help, &QAbstractButton::clicked, nullptr, nullptr);
+        const int topic = request.helpTopic;
+        QObject::connect(help, &QPushButton::clicked, &box, [this, topic] { showHelp(topic); });
+    }
+    box.exec();
+    const auto* clicked = box.clickedButton();
+    if (!clicked) return toResult(set.escape);
+    return toResult(box.standardButton(const_cast<QAbstractButton*>(clicked)));
+}
+
+namespace {
+
+struct QtFileDialogArgs {
+    QString filters;
+    QString selected;
+};
+
+QtFileDialogArgs fileDialogArgs(const FileRequest& request) {
+    const QStringList list = qtFileFilters(request.filter);
+    QtFileDialogArgs args;
+    args.filters = list.join(QStringLiteral(";;"));
+    const int index = request.filterIndex - 1;
+    if (index >= 0 && index < list.size()) args.selected = list[index];
+    return args;
+}
+
+std::optional<QString> chosen(const QString& path) {
+    if (path.isEmpty()) return std::nullopt;
+    return path;
+}
+
+}  // namespace
+
+std::optional<QString> QtDialogs::saveFile(const FileRequest& request) {
+    QtFileDialogArgs args = fileDialogArgs(request);
+    return chosen(QFileDialog::getSaveFileName(dialogParent(), request.title, request.proposedName,
+                                               args.filters, &args.selected));
+}
+
+std::optional<QString> QtDialogs::openFile(const FileRequest& request) {
+    QtFileDialogArgs args = fileDialogArgs(request);
+    return chosen(QFileDialog::getOpenFileName(dialogParent(), request.title, request.proposedName,
+                                               args.filters, &args.selected));
+}
+
+QString QtDialogs::browseForFolder(QWidget* owner, const QString& prompt) {
+    return QFileDialog::getExistingDirectory(owner, prompt);
+}
+
+void QtDialogs::showHelp(int topic) {
+    QDesktopServices::openUrl(
+        helpTopicUrl(helpFilePath_.isEmpty() ? HelpFilePath() : helpFilePath_, topic));
+}
+
+// ---- ScriptedDialogs ------------------------------------------------------------------------
+
+MsgResult ScriptedDialogs::message(const MessageRequest& request) {
+    messages.push_back(request);
+    if (!answers.empty()) {
+        const MsgResult answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    return request.buttons == MsgButtons::YesNo ? MsgResult::Yes : MsgResult::Ok;
+}
+
+namespace {
+std::optional<QString> takeFile(std::deque<std::optional<QString>>& files) {
+    if (files.empty()) return std::nullopt;
+    const std::optional<QString> first = files.front();
+    files.pop_front();
+    return first;
+}
+}  // namespace
+
+std::optional<QString> ScriptedDialogs::saveFile(const FileRequest& request) {
+    fileRequests.push_back(request);
+    return takeFile(files);
+}
+
+std::optional<QString> ScriptedDialogs::openFile(const FileRequest& request) {
+    fileRequests.push_back(request);
+    return takeFile(files);
+}
+
+QString ScriptedDialogs::browseForFolder(QWidget* owner, const QString& prompt) {
+    Q_UNUSED(owner);
+    folderPrompts.push_back(prompt);
+    if (folders.empty()) return {};
+    const QString folder = folders.front();
+    folders.pop_front();
+    return folder;
+}
+
+QStringList ScriptedDialogs::texts() const {
+    QStringList out;
+    for (const auto& m : messages) out << m.text;
+    return out;
+}
+
+}  // namespace veltrana

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFile>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <functional>
+
+#include "platform/dialogs.h"
+#include "platform/helpfile.h"
+
+using namespace veltrana;
+
+namespace {
+
+TEST(ScriptedDialogs, UnansweredBoxesTakeTheFirstButtonAndDialogsAreCancelled) {
+    ScriptedDialogs d;
+    EXPECT_EQ(d.message(QStringLiteral("a")), MsgResult::Ok);
+    EXPECT_EQ(d.message(QStringLiteral("b"), MsgButtons::OkCancel), MsgResult::Ok);
+    EXPECT_EQ(d.message(QStringLiteral("c"), MsgButtons::YesNo, MsgIcon::Question), MsgResult::Yes);
+    EXPECT_EQ(d.message(MessageRequest{QStringLiteral("d"), QStringLiteral("Veltrana Startup"),
+                                       MsgIcon::Critical, MsgButtons::OkHelp, 1010}),
+              MsgResult::Ok);
+    EXPECT_EQ(d.saveFile(FileRequest{}), std::nullopt);
+    EXPECT_EQ(d.openFile(FileRequest{}), std::nullopt);
+    EXPECT_EQ(d.browseForFolder(nullptr, QStringLiteral("Choose")), QString());
+
+    EXPECT_EQ(d.texts(), (QStringList{"a", "b", "c", "d"}));
+    ASSERT_EQ(d.messages.size(), 4u);
+    EXPECT_EQ(d.messages[0].title, QStringLiteral("Veltrana"));
+    EXPECT_EQ(d.messages[2].icon, MsgIcon::Question);
+    EXPECT_EQ(d.messages[3].title, QStringLiteral("Veltrana Startup"));
+    EXPECT_EQ(d.messages[3].helpTopic, 1010);
+    EXPECT_EQ(d.fileRequests.size(), 2u);
+    EXPECT_EQ(d.folderPrompts, std::vector<QString>{QStringLiteral("Choose")});
+}
+
+TEST(ScriptedDialogs, QueuedAnswersAreGivenInOrder) {
+    ScriptedDialogs d;
+    d.answers = {MsgResult::No, MsgResult::Cancel};
+    d.files = {QStringLiteral("/tmp/a.geq"), std::nullopt, QStringLiteral("/tmp/b.bin")};
+    d.folders = {QStringLiteral("/tmp/backup")};
+    EXPECT_EQ(d.message(QStringLiteral("q1"), MsgButtons::YesNo), MsgResult::No);
+    EXPECT_EQ(d.message(QStringLiteral("q2"), MsgButtons::OkCancel), MsgResult::Cancel);
+    EXPECT_EQ(d.message(QStringLiteral("q3"), MsgButtons::YesNo), MsgResult::Yes);  // queue empty
+    EXPECT_EQ(d.saveFile(FileRequest{}), QStringLiteral("/tmp/a.geq"));
+    EXPECT_EQ(d.openFile(FileRequest{}), std::nullopt);
+    EXPECT_EQ(d.openFile(FileRequest{}), QStringLiteral("/tmp/b.bin"));
+    EXPECT_EQ(d.browseForFolder(nullptr, QStringLiteral("p")), QStringLiteral("/tmp/backup"));
+    EXPECT_EQ(d.browseForFolder(nullptr, QStringLiteral("p")), QString());
+    d.showHelp(3100);
+    EXPECT_EQ(d.helpShown, std::vector<int>{3100});
+}
+
+TEST(FileFilters, VbFiltersBecomeQtFilters) {
+    struct Case {
+        const char* vb;
+        QStringList qt;
+    };
+    const Case cases[] = {
+        {"GEQ Files (*.geq)|*.geq", {"GEQ Files (*.geq)"}},
+        {"Preset (*.bin)|*.bin|All Files (*.*)|*.*", {"Preset (*.bin)", "All Files (*.*)"}},
+        {"Text|*.txt", {"Text (*.txt)"}},
+        {"Pictures (*.bmp;*.jpg)|*.bmp;*.jpg", {"Pictures (*.bmp *.jpg)"}},
+        {"", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(qtFileFilters(QString::fromUtf8(c.vb)), c.qt) << c.vb;
+}
+
+TEST(HelpFile, TopicsAreAnchorsOfTheInstalledPage) {
+    const QUrl url = helpTopicUrl(QStringLiteral("/opt/veltrana/veltrana-help.html"), 1010);
+    EXPECT_EQ(url.toString(), QStringLiteral("file:///opt/veltrana/veltrana-help.html#topic1010"));
+    EXPECT_TRUE(HelpFilePath().startsWith(AppFolder()));
+    EXPECT_TRUE(AppFolder().endsWith(u'/'));
+
+    QFile page(QStringLiteral(VELTRANA_BUILT_HELP_PAGE));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly)) << VELTRANA_BUILT_HELP_PAGE;
+    const QByteArray html = page.readAll();
+    EXPECT_TRUE(html.contains("id=\"topic1010\""));
+    EXPECT_TRUE(html.contains("id=\"topic3100\""));
+}
+
+// Real message boxes, answered by clicking their buttons from the event loop.
+class RecordingQtDialogs : public QtDialogs {
+public:
+    void showHelp(int topic) override { helpShown.push_back(topic); }
+    std::vector<int> helpShown;
+};
+
+QMessageBox* openBox() {
+    return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+}
+
+QAbstractButton* buttonWithRole(QMessageBox* box, QMessageBox::ButtonRole role) {
+    for (auto* b : box->buttons())
+        if (box->buttonRole(b) == role) return b;
+    return nullptr;
+}
+
+// Runs `steps` one after another, each once the box is open.
+void whenOpen(std::function<void(QMessageBox*)> step) {
+    QTimer::singleShot(0, [step] {
+        if (QMessageBox* box = openBox())
+            step(box);
+        else
+            whenOpen(step);
+    });
+}
+
+TEST(QtDialogs, HelpButtonShowsItsTopicAndLeavesTheBoxOpen) {
+    RecordingQtDialogs d;
+    QString title, text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool stillOpenAfterHelp = false;
+    whenOpen([&](QMessageBox* box) {
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        QAbstractButton* help = buttonWithRole(box, QMessageBox::HelpRole);
+        ASSERT_NE(help, nullptr);
+        help->click();
+        help->click();
+        QTimer::singleShot(20, [&, box] {
+            stillOpenAfterHelp = box->isVisible();
+            buttonWithRole(box, QMessageBox::AcceptRole)->click();
+        });
+    });
+    const MsgResult r =
+        d.message(MessageRequest{QStringLiteral("Can't open"), QStringLiteral("Veltrana Startup"),
+                                 MsgIcon::Critical, MsgButtons::OkHelp, 1010});
+    EXPECT_EQ(r, MsgResult::Ok);
+    EXPECT_EQ(d.helpShown, (std::vector<int>{1010, 1010}));
+    EXPECT_TRUE(stillOpenAfterHelp);
+    EXPECT_EQ(title, QStringLiteral("Veltrana Startup"));
+    EXPECT_EQ(text, QStringLiteral("Can't open"));
+    EXPECT_EQ(icon, QMessageBox::Critical);
+}
+
+TEST(QtDialogs, ButtonsIconsAndAnswers) {
+    struct Case {
+        MsgButtons buttons;
+        MsgIcon icon;
+        QMessageBox::StandardButton click;  // NoButton: closed with Escape
+        MsgResult result;
+        QMessageBox::Icon qtIcon;
+    };
+    const Case cases[] = {
+        {MsgButtons::Ok, MsgIcon::None, QMessageBox::Ok, MsgResult::Ok, QMessageBox::NoIcon},
+        {MsgButtons::OkCancel, MsgIcon::Exclamation, QMessageBox::Cancel, MsgResult::Cancel,
+         QMessageBox::Warning},
+        {MsgButtons::OkCancel, MsgIcon::Information, QMessageBox::NoButton, MsgResult::Cancel,
+         QMessageBox::Information},
+        {MsgButtons::YesNo, MsgIcon::Question, QMessageBox::Yes, MsgResult::Yes,
+         QMessageBox::Question},
+        {MsgButtons::YesNo, MsgIcon::Critical, QMessageBox::No, MsgResult::No,
+         QMessageBox::Critical},
+        {MsgButtons::YesNo, MsgIcon::None, QMessageBox::NoButton, MsgResult::No,
+         QMessageBox::NoIcon},
+    };
+    for (const Case& c : cases) {
+        QtDialogs d;
+        QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+        QString title;
+        whenOpen([&](QMessageBox* box) {
+            shownIcon = box->icon();
+            title = box->windowTitle();
+            if (c.click == QMessageBox::NoButton)
+                box->reject();
+            else
+                box->button(c.click)->click();
+        });
+        EXPECT_EQ(d.message(QStringLiteral("x"), c.buttons, c.icon), c.result) << int(c.click);
+        EXPECT_EQ(shownIcon, c.qtIcon);
+        EXPECT_EQ(title, QStringLiteral("Veltrana"));
+    }
+}
+
+}  // namespace
