@@ -4,6 +4,18 @@
 //
 // Times are milliseconds on the caller's clock. A reply is due at the time of the request
 // (plus its transfer time at MIDI wire speed when that is on, plus any delay set for tests).
+//
+// What it answers (any device byte is taken; the program addresses the device with 7F or 00):
+//   identify (function 01)         22-byte reply, function 02, identity at bytes 7..20
+//   preset request n (60)          the 378-byte dump of memory n, function 20, byte 7 = n;
+//                                  an empty memory does not answer
+//   screen request (76)            3688-byte screen dump showing the module and page last
+//                                  chosen by a screen switch or page select
+//   setting write (22)             changes the current settings through the address map
+//   stream switch (22, 9 or 12/127) analyser or level frames until switched off
+//   a 378-byte dump                stored into the memory of its byte 7 (0 = current settings)
+//   program change p on channel id copies memory p into the current settings
+// Anything malformed, foreign or out of range is ignored.
 
 #include <QtGlobal>
 
@@ -27,7 +39,11 @@ public:
     static constexpr int kScreenSize = 3688;
     static constexpr int kSlots = 65;  // 0 = current settings, 1..64 presets
     static constexpr const char* kIdentity = "DEQ2496 V1.4  ";  // 14 characters
+    static constexpr int kWireBytesPerSecond = 3125;
+    static constexpr double kDefaultStreamRate = 20.0;
 
+    // Starts in the documented start state (startstate.cpp). `id` 0..127; the device
+    // answers program changes only on MIDI channel `id` (0..15).
     explicit Device(int id = 0);
 
     // One whole message (SysEx F0..F7, or a 1 to 3 byte short message) received at `now`.
@@ -35,15 +51,19 @@ public:
     void receive(const Bytes& message, qint64 now);
 
     // Messages due at or before `now`, oldest first; they are removed. Stream frames are
-    // produced here too while a stream runs.
+    // produced here too while a stream runs (after a long pause in the calls, only the frames
+    // of the last second are made up).
     std::vector<Bytes> takeDue(qint64 now);
     // When the next message becomes due, or -1 when nothing is pending and no stream runs.
     qint64 nextDue() const;
 
     int id() const { return id_; }
-    // Dump of a slot (0 = current settings); empty when the memory is empty.
+    // Dump of a slot (0 = current settings); empty when the memory is empty or the slot is
+    // out of range.
     const Bytes& memory(int slot) const;
+    // Stores a 378-byte dump as it stands (other sizes and slots are ignored).
     void setMemory(int slot, const Bytes& dump);
+    // Empties a memory 1..64 (the current settings cannot be emptied).
     void clearMemory(int slot);
     const Bytes& current() const { return memory(0); }
 
@@ -51,7 +71,9 @@ public:
     int screenPage() const { return screenPage_; }
     bool levelStreamOn() const { return levelOn_; }
     bool rtaStreamOn() const { return rtaOn_; }
+    // Frames a second of each running stream, 0.1 to 1000 (others are ignored); default 20.
     void setStreamRate(double framesPerSecond);
+    double streamRate() const { return streamRate_; }
 
     // Test controls.
     void setWireSpeed(bool on) { wireSpeed_ = on; }  // 3125 bytes a second
@@ -65,9 +87,22 @@ public:
 
     // Every message received, in order (for tests and the emulator program's log).
     const std::vector<Bytes>& received() const { return received_; }
+    // Forgets the messages received so far (a long-running program keeps the list short).
+    void clearReceived() { received_.clear(); }
 
 private:
-    // ... implementation state
+    void receiveSysEx(const Bytes& m, qint64 now);
+    void receiveShort(const Bytes& m);
+    void writeSetting(int module, int offset, int value, qint64 now);
+    void switchStream(bool& stream, int value, qint64 now);
+    void storeDump(const Bytes& dump);
+    void reply(Bytes message, qint64 now);
+    void enqueue(Bytes message, qint64 ready);
+    qint64 frameTime(qint64 index) const;
+    Bytes levelFrame() const;
+    Bytes rtaFrame() const;
+    Bytes header(std::uint8_t function) const;
+
     int id_;
     int screenModule_ = 0;
     int screenPage_ = 0;
@@ -75,15 +110,17 @@ private:
     bool rtaOn_ = false;
     bool wireSpeed_ = false;
     int replyDelay_ = 0;
-    double streamRate_ = 20.0;
-    qint64 nextFrame_ = -1;
+    double streamRate_ = kDefaultStreamRate;
+    qint64 streamStart_ = 0;  // time of frame 0 of the running streams
+    qint64 nextFrame_ = 0;    // index of the next frame since streamStart_
+    quint32 frameCount_ = 0;  // frames made since the device started; drives the moving values
+    qint64 wireFree_ = 0;     // when the output wire is free again (wire speed)
     Fault fault_ = Fault::None;
     int faultAmount_ = 0;
     Bytes slip_;
     std::vector<Bytes> memories_;
-    std::deque<Timed> out_;
+    std::deque<Timed> out_;  // ordered by due time
     std::vector<Bytes> received_;
-    quint32 frameCount_ = 0;
 };
 
 }  // namespace veltrana::emulator

@@ -1,0 +1,221 @@
+// veltrana-emulator: the emulated DEQ2496 on a virtual MIDI input and output port.
+//
+//   veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] [--wire-speed]
+//
+// Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT or SIGTERM.
+// --log appends one line per message received (hex bytes, as SysEx texts are written).
+
+#include "emulator/device.h"
+#include "link/protocol/sysextext.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace {
+
+using veltrana::emulator::Bytes;
+using veltrana::emulator::Device;
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) { stopRequested = true; }
+
+struct Options {
+    std::optional<RtMidi::Api> api;  // none: ALSA, else JACK
+    std::string name = "DEQ2496 Emulator";
+    int id = 0;
+    std::string logPath;
+    bool wireSpeed = false;
+};
+
+constexpr const char* kUsage =
+    "usage: veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] "
+    "[--wire-speed]\n";
+
+// nullopt after printing what is wrong.
+std::optional<Options> parseOptions(int argc, char** argv) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--wire-speed") {
+            o.wireSpeed = true;
+        } else if (arg == "--api" && hasValue) {
+            const std::string api = argv[++i];
+            if (api == "jack")
+                o.api = RtMidi::UNIX_JACK;
+            else if (api == "alsa")
+                o.api = RtMidi::LINUX_ALSA;
+            else
+                return std::cerr << "veltrana-emulator: unknown MIDI API \"" << api << "\"\n",
+                       std::nullopt;
+        } else if (arg == "--name" && hasValue) {
+            o.name = argv[++i];
+            if (o.name.empty()) return std::cerr << "veltrana-emulator: empty name\n", std::nullopt;
+        } else if (arg == "--id" && hasValue) {
+            char* end = nullptr;
+            const long id = std::strtol(argv[++i], &end, 10);
+            if (*argv[i] == '\0' || *end != '\0' || id < 0 || id > 127)
+                return std::cerr << "veltrana-emulator: the ID must be 0 to 127\n", std::nullopt;
+            o.id = int(id);
+        } else if (arg == "--log" && hasValue) {
+            o.logPath = argv[++i];
+        } else {
+            return std::cerr << kUsage, std::nullopt;
+        }
+    }
+    return o;
+}
+
+// Messages from RtMidi's input thread, taken by the main loop.
+class InputQueue {
+public:
+    void push(Bytes message) {
+        {
+            std::lock_guard lock(mutex_);
+            messages_.push_back(std::move(message));
+        }
+        ready_.notify_one();
+    }
+    std::deque<Bytes> waitUntil(std::chrono::steady_clock::time_point deadline) {
+        std::unique_lock lock(mutex_);
+        ready_.wait_until(lock, deadline, [this] { return !messages_.empty(); });
+        return std::exchange(messages_, {});
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::deque<Bytes> messages_;
+};
+
+void onMidiIn(double, std::vector<unsigned char>* message, void* queue) {
+    if (message && !message->empty()) static_cast<InputQueue*>(queue)->push(*message);
+}
+
+// RtMidi reports some failures (a JACK server that is not running) as warnings only; they
+// are collected here so that opening can fail.
+void onMidiError(RtMidiError::Type type, const std::string& text, void* sink) {
+    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
+        if (text.find("not running") == std::string::npos) return;
+    }
+    auto* errors = static_cast<std::string*>(sink);
+    if (errors->empty()) *errors = text;
+}
+
+struct Ports {
+    std::unique_ptr<RtMidiIn> in;
+    std::unique_ptr<RtMidiOut> out;
+    std::string errors;
+};
+
+template <typename Port>
+std::unique_ptr<Port> openPort(RtMidi::Api api, const std::string& name, std::string& errors) {
+    auto port = std::make_unique<Port>(api, name);
+    port->setErrorCallback(onMidiError, &errors);
+    port->getPortCount();  // connects to the server, reporting a missing one
+    if (!errors.empty()) return nullptr;
+    port->openVirtualPort(name);
+    return errors.empty() ? std::move(port) : nullptr;
+}
+
+// Opens both ports on `api`; throws RtMidiError or sets `errors` when the API cannot be used.
+bool openPorts(RtMidi::Api api, const std::string& name, InputQueue& queue, Ports& ports) {
+    ports.errors.clear();
+    ports.in = openPort<RtMidiIn>(api, name, ports.errors);
+    if (!ports.in) return false;
+    ports.in->ignoreTypes(false, true, true);  // SysEx in, timing and active sensing out
+    ports.in->setBufferSize(4096, 4);          // a screen dump arrives whole
+    ports.in->setCallback(onMidiIn, &queue);
+    ports.out = openPort<RtMidiOut>(api, name, ports.errors);
+    return ports.out != nullptr;
+}
+
+const char* apiTitle(RtMidi::Api api) { return api == RtMidi::UNIX_JACK ? "JACK" : "ALSA"; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const auto options = parseOptions(argc, argv);
+    if (!options) return 2;
+
+    std::ofstream log;
+    if (!options->logPath.empty()) {
+        log.open(options->logPath, std::ios::app);
+        if (!log) {
+            std::cerr << "veltrana-emulator: cannot open the log file " << options->logPath
+                      << "\n";
+            return 1;
+        }
+    }
+
+    InputQueue queue;
+    Ports ports;
+    const std::vector<RtMidi::Api> apis =
+        options->api ? std::vector{*options->api}
+                     : std::vector{RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK};
+    std::optional<RtMidi::Api> opened;
+    for (RtMidi::Api api : apis) {
+        try {
+            if (openPorts(api, options->name, queue, ports)) {
+                opened = api;
+                break;
+            }
+        } catch (const RtMidiError& e) {
+            ports.errors = e.getMessage();
+        }
+        std::cerr << "veltrana-emulator: cannot open the " << apiTitle(api)
+                  << " MIDI API: " << ports.errors << "\n";
+        ports = Ports{};
+    }
+    if (!opened) return 1;
+
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+
+    Device device(options->id);
+    device.setWireSpeed(options->wireSpeed);
+    std::cout << "DEQ2496 emulator, ID " << options->id << ", on the " << apiTitle(*opened)
+              << " ports \"" << options->name << "\". Stop with Ctrl+C." << std::endl;
+
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    const auto nowMs = [&] {
+        return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start)
+                          .count());
+    };
+    constexpr qint64 kIdleWakeMs = 50;  // how soon a stop request is seen
+    while (!stopRequested) {
+        const qint64 now = nowMs();
+        const qint64 due = device.nextDue();
+        const qint64 wake = due < 0 ? now + kIdleWakeMs : std::min(due, now + kIdleWakeMs);
+        for (const Bytes& message : queue.waitUntil(start + std::chrono::milliseconds(wake))) {
+            if (log.is_open())
+                log << veltrana::toSysExText(message).toStdString() << std::endl;  // flushed
+            device.receive(message, nowMs());
+        }
+        device.clearReceived();
+        for (Bytes& message : device.takeDue(nowMs())) {
+            try {
+                ports.out->sendMessage(&message);
+            } catch (const RtMidiError& e) {
+                std::cerr << "veltrana-emulator: " << e.getMessage() << "\n";
+            }
+        }
+    }
+    std::cout << "DEQ2496 emulator stopped." << std::endl;
+    return 0;
+}
