@@ -1,5 +1,6 @@
 // The device link against the emulated device in process, on the virtual clock.
 
+#include "link/protocol/sysextext.h"
 #include "support/rig.h"
 
 #include <QPushButton>
@@ -129,10 +130,9 @@ TEST(SettingsRead, SixFailuresEndTheProgramAndASixthSuccessDoesNot) {
         Rig rig;
         AttemptView view;
         rig.link.setView(&view);
-        const auto dump = rig.device().current();
-        rig.device().clearMemory(0);  // an empty memory does not answer
         view.onAttempt = [&](int attempt) {
-            if (answerAtSixth && attempt == 6) rig.device().setMemory(0, dump);
+            if (attempt >= 1 && (attempt < 6 || !answerAtSixth))
+                rig.device().faultNextReply(Fault::Drop);
         };
         if (answerAtSixth) {
             EXPECT_TRUE(rig.link.GetSettingsFromDEQ());
@@ -157,7 +157,9 @@ TEST(SettingsRead, KeepsThePreviousImageUntilANewDumpIsComplete) {
     const QString before = rig.link.SettingsHexText;
     rig.device().faultNextReply(Fault::Cut, 10);
     QStringList seen;
-    view.onAttempt = [&](int) { seen << rig.link.SettingsImage[0] + rig.link.SettingsImage[359]; };
+    view.onAttempt = [&](int attempt) {
+        if (attempt > 0) seen << rig.link.SettingsImage[0] + rig.link.SettingsImage[359];
+    };
     ASSERT_TRUE(rig.link.GetSettingsFromDEQ());
     EXPECT_EQ(seen, (QStringList{"F001", "F001"})) << "the cut reply fails attempt 1 only";
     EXPECT_EQ(rig.link.SettingsHexText, before);
