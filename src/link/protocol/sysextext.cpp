@@ -4,14 +4,15 @@ namespace veltrana {
 
 QString toSysExText(const std::uint8_t* data, std::size_t size, bool trailingBlank) {
     static const char digits[] = "0123456789ABCDEF";
-    QString text;
-    text.reserve(int(size * 3));
-    for (std::size_t i = 0; i < size; ++i) {
-        if (i > 0) text += QLatin1Char(' ');
-        text += QLatin1Char(digits[data[i] >> 4]);
-        text += QLatin1Char(digits[data[i] & 15]);
+    if (size == 0) return QString();
+    // Every byte takes three characters (two digits and a blank); the last blank is dropped
+    // unless asked for.
+    QString text(qsizetype(size * 3 - (trailingBlank ? 0 : 1)), QLatin1Char(' '));
+    QChar* out = text.data();
+    for (std::size_t i = 0; i < size; ++i, out += 3) {
+        out[0] = QLatin1Char(digits[data[i] >> 4]);
+        out[1] = QLatin1Char(digits[data[i] & 15]);
     }
-    if (trailingBlank && size > 0) text += QLatin1Char(' ');
     return text;
 }
 
