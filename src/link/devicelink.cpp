@@ -1,7 +1,9 @@
 #include "devicelink.h"
 
 #include "link/midihost.h"
+#include "link/protocol/messages.h"
 #include "link/protocol/sysextext.h"
+#include "link/protocol/texthelpers.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/savedsettings.h"
@@ -29,10 +31,6 @@ const QString kSettingsError =
     QStringLiteral("Error while reading settings. Check MIDI-OX Settings and start again.");
 const QString kScreenError =
     QStringLiteral("Error while reading Screen. Check MIDI-OX Settings and start again.");
-
-QString hex2(int value) {
-    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-}
 
 // Field i of a blank-separated hex text as a number.
 int fieldValue(const QStringList& fields, int i) {
@@ -64,28 +62,16 @@ void DeviceLink::WriteSettingToDEQ(int nMidiChannel, int nModul, int nLRMode, in
                                    int nLen, int nData) {
     Q_UNUSED(nMidiChannel);
     const bool noSwitching = settings_.GetBool(QStringLiteral("IO"), QStringLiteral("DEQSwitching"), false);
-    if (nModul == 127 && noSwitching) return;
-    if (nModul == 128) nModul = 127;
-
-    // What a SettingWrite cannot carry is refused: nothing goes out.
-    const auto inByte = [](int v) { return v >= 0 && v <= 127; };
-    if (!inByte(nModul) || !inByte(nLRMode) || !inByte(noffset) || (nLen != 1 && nLen != 2) ||
-        nData < 0 || (nLen == 1 && nData > 127)) {
-        qWarning("SettingWrite refused: module %d selector %d offset %d length %d value %d",
-                 nModul, nLRMode, noffset, nLen, nData);
+    std::optional<Bytes> message;
+    try {
+        message = WriteSettingMessage(nModul, nLRMode, noffset, nLen, nData, noSwitching);
+    } catch (const std::invalid_argument& e) {
+        // What a SettingWrite cannot carry is refused: nothing goes out.
+        qWarning("SettingWrite refused: %s", e.what());
         return;
     }
-    QString text = nLen == 1 ? QStringLiteral("F0 00 20 32 7F 12 22 ")
-                             : QStringLiteral("F0 00 20 32 00 12 22 ");
-    text += hex2(nModul) + ' ' + hex2(nLRMode) + ' ' + hex2(noffset) + ' ';
-    if (nLen == 1) {
-        text += QStringLiteral("01 ") + hex2(nData);
-    } else {
-        const int v = qMin(nData, 16383);
-        text += QStringLiteral("02 ") + hex2(v / 128) + ' ' + hex2(v % 128);
-    }
-    text += QStringLiteral(" F7");
-
+    if (!message) return;
+    const QString text = toSysExText(*message);
     view_->setSysxText(text);
     pause(50);
     host_.SendSysExText(text);
@@ -103,20 +89,22 @@ void DeviceLink::streamSwitch(int module, bool on) { writeSetting(module, 127, 1
 void DeviceLink::SendSysExtoDEQ(const QString& sSysEx) { host_.SendSysExText(sSysEx); }
 
 QString DeviceLink::aBuildSysex(const std::array<std::uint8_t, kDumpSize>& aBuffer) {
-    return toSysExText(aBuffer.data(), aBuffer.size());
+    return veltrana::aBuildSysex(aBuffer);
 }
 
 bool DeviceLink::ActivateDEQSetting(int nPreset) {
-    // A program change carries channels 0 to 15 only.
-    if (DeviceId < 0 || DeviceId > 15 || nPreset < 0 || nPreset > 127) return false;
-    host_.SendShortMessage(-1, 0xC0 + DeviceId, nPreset, 0);
+    Bytes message;
+    try {
+        message = PresetRecall(DeviceId, nPreset);
+    } catch (const std::invalid_argument&) {
+        return false;  // no MIDI channel for this device ID, or no such preset
+    }
+    host_.SendShortMessage(-1, message[0], message[1], message[2]);
     return true;
 }
 
 void DeviceLink::midinrpn() {
-    static const int sequence[][2] = {{99, 1}, {98, 29}, {6, 2},  {38, 20},
-                                      {99, 1}, {98, 37}, {6, 1}, {38, 102}};
-    for (const auto& cc : sequence) host_.SendShortMessage(-1, 0xB0, cc[0], cc[1]);
+    for (const Bytes& cc : NrpnSequence()) host_.SendShortMessage(-1, cc[0], cc[1], cc[2]);
 }
 
 // ---- waits ------------------------------------------------------------------------------------
@@ -159,7 +147,7 @@ QString DeviceLink::GetIdentifier() {
     DeviceId = 99;
     pause(100);
     DeviceFound = false;
-    host_.SendSysExText(QStringLiteral("F0 00 20 32 7F 12 01 F7"));
+    host_.SendSysExText(toSysExText(IdentifyRequest()));
     const QString text = waitReply(kReplyInterval, kIdentifyLimit, -1);
     waiting_ = false;
     if (!text.isEmpty()) view_->replaceLog(QStringLiteral("IDENT:") + text + QStringLiteral("\r\n"));
@@ -182,8 +170,7 @@ std::vector<std::uint8_t> DeviceLink::DEQReadPreset(int nPreset) {
     stopStreams();
     pumpEvents();
     pause(100);
-    host_.SendSysExText(QStringLiteral("F0 00 20 32 7F 12 60 ") + hex2(nPreset) +
-                        QStringLiteral(" F7"));
+    host_.SendSysExText(toSysExText(PresetRequest(nPreset)));
     const QString text = waitReply(kPresetInterval, kPresetLimit, kPresetFields);
     if (!text.isEmpty()) {
         const QStringList fields = text.split(QLatin1Char(' '));
@@ -205,7 +192,7 @@ bool DeviceLink::GetSettingsFromDEQ() {
         // Only a complete dump replaces the image.
         SettingsHexText.clear();
         for (int i = 0; i < kDumpSize; ++i) {
-            SettingsImage[i] = hex2(bytes[i]);
+            SettingsImage[i] = ByteToHex2(bytes[i]);
             SettingsBytes[i] = bytes[i];
             SettingsHexText += SettingsImage[i] + QLatin1Char(' ');
         }
@@ -227,7 +214,7 @@ std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
     if (!waiting_) {
         waiting_ = true;
         host_.setInputEvents(0);
-        host_.SendSysExText(QStringLiteral("F0 00 20 32 00 12 76 F7"));
+        host_.SendSysExText(toSysExText(ScreenRequest()));
         text = waitReply(kReplyInterval, kScreenLimit, kScreenFields);
         host_.setInputEvents(1);
         waiting_ = false;
