@@ -1,8 +1,8 @@
-#include "link/rtmidi/rtmidihost.h"
-
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+
+#include "link/rtmidi/rtmidihost.h"
 
 using veltrana::MidiAssembler;
 
@@ -31,7 +31,9 @@ TEST(MidiAssembler, JoinsSplitSysExAndPassesOtherMessages) {
     };
     const Case cases[] = {
         {"whole SysEx", {{0xF0, 0x00, 0x20, 0xF7}}, {bytes({0xF0, 0x00, 0x20, 0xF7})}},
-        {"short messages", {{0x90, 60, 100}, {0xC5, 7}}, {bytes({0x90, 60, 100}), bytes({0xC5, 7})}},
+        {"short messages",
+         {{0x90, 60, 100}, {0xC5, 7}},
+         {bytes({0x90, 60, 100}), bytes({0xC5, 7})}},
         {"SysEx in three pieces",
          {{0xF0, 1, 2}, {3, 4}, {5, 0xF7}},
          {bytes({0xF0, 1, 2, 3, 4, 5, 0xF7})}},
@@ -66,7 +68,8 @@ TEST(MidiAssembler, ScreenDumpInSmallPiecesComesOutWhole) {
     MidiAssembler a;
     const auto out = feed(a, chunks);
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0], QByteArray(reinterpret_cast<const char*>(dump.data()), qsizetype(dump.size())));
+    EXPECT_EQ(out[0],
+              QByteArray(reinterpret_cast<const char*>(dump.data()), qsizetype(dump.size())));
 }
 
 TEST(MidiAssembler, EndlessSysExIsDroppedAndInputRecovers) {
@@ -74,7 +77,8 @@ TEST(MidiAssembler, EndlessSysExIsDroppedAndInputRecovers) {
     Chunk body(1000, 0x11);
     Chunk start{0xF0};
     feed(a, {start});
-    for (int i = 0; i < MidiAssembler::kMaxSysEx / 1000 + 2; ++i) EXPECT_TRUE(feed(a, {body}).empty());
+    for (int i = 0; i < MidiAssembler::kMaxSysEx / 1000 + 2; ++i)
+        EXPECT_TRUE(feed(a, {body}).empty());
     EXPECT_TRUE(feed(a, {{0xF7}}).empty());
     EXPECT_EQ(feed(a, {{0xF0, 2, 0xF7}}), std::vector<QByteArray>{bytes({0xF0, 2, 0xF7})});
 }

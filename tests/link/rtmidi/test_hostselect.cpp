@@ -1,13 +1,14 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+
 #include "link/emulated/emulatedhost.h"
 #include "link/hostselect.h"
 #include "link/rtmidi/rtmidihost.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/savedsettings.h"
-
-#include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 using namespace veltrana;
 
@@ -26,8 +27,10 @@ protected:
     }
     void TearDown() override {
         for (int i = 0; i < 3; ++i) {
-            if (saved_[i].isNull()) qunsetenv(kVariables[i]);
-            else qputenv(kVariables[i], saved_[i]);
+            if (saved_[i].isNull())
+                qunsetenv(kVariables[i]);
+            else
+                qputenv(kVariables[i], saved_[i]);
         }
     }
     QTemporaryDir dir;
@@ -61,8 +64,10 @@ TEST_F(HostSelectTest, EnvironmentBeforeSavedSettingsBeforeDefaults) {
         QTemporaryDir caseDir;
         SavedSettings s(caseDir.filePath(QStringLiteral("s.ini")));
         for (int i = 0; i < 3; ++i) {
-            if (c.env[i]) qputenv(kVariables[i], c.env[i]);
-            else qunsetenv(kVariables[i]);
+            if (c.env[i])
+                qputenv(kVariables[i], c.env[i]);
+            else
+                qunsetenv(kVariables[i]);
             if (c.saved[i]) s.SaveSetting(kMidiSection, keys[i], QString::fromUtf8(c.saved[i]));
         }
         const MidiHostChoice choice = chooseMidiHost(s);
@@ -113,12 +118,15 @@ TEST_F(HostSelectTest, UnknownOrUnreachableMidiSystemCannotBeOpened) {
 
     // A JACK server that does not run.
     const QByteArray saved = qgetenv("JACK_DEFAULT_SERVER");
-    qputenv("JACK_DEFAULT_SERVER", QByteArray("veltrana-none-") + QByteArray::number(qint64(::getpid())));
+    qputenv("JACK_DEFAULT_SERVER",
+            QByteArray("veltrana-none-") + QByteArray::number(qint64(::getpid())));
     const MidiHostChoice jack{QStringLiteral("jack"), {}, {}};
     EXPECT_FALSE(MidiOxInstalled(jack));
     EXPECT_THROW(createMidiHost(jack, clock), MidiHostError);
-    if (saved.isNull()) qunsetenv("JACK_DEFAULT_SERVER");
-    else qputenv("JACK_DEFAULT_SERVER", saved);
+    if (saved.isNull())
+        qunsetenv("JACK_DEFAULT_SERVER");
+    else
+        qputenv("JACK_DEFAULT_SERVER", saved);
 }
 
 TEST(MidiOxTray, WrittenAsDwordThroughTheRegistry) {
