@@ -1,0 +1,372 @@
+#include "app/mainwindow.h"
+
+#include "app/streamdecode.h"
+#include "app/sysexmonitor.h"
+#include "link/midihost.h"
+#include "platform/dialogs.h"
+#include "platform/ui.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace veltrana {
+
+namespace {
+
+const QString kPortError =
+    QStringLiteral("Can't open MIDI Ports, they could be in use by antother application.");
+const QString kStartupTitle = QStringLiteral("Veltrana Startup");
+constexpr int kPortHelpTopic = 1010;
+const QString kIdentifyRequest = QStringLiteral("F0 00 20 32 7F 12 01 F7");
+constexpr int kButtonWidthTw = 1335;
+constexpr int kButtonHeightTw = 375;
+
+struct StaticLabel {
+    const char* name;
+    const char* text;
+    int left, top, width, height;
+    bool heading;  // bold, 13.5 pt
+};
+
+constexpr StaticLabel kLabels[] = {
+    {"LabelMidiIn", "Input MIDI-Device:", 2880, 1800, 2775, 240, false},
+    {"LabelMidiOut", "Output MIDI-Device:", 6720, 1800, 3015, 240, false},
+    {"LabelModules", "DEQ-Modules :", 240, 2640, 2775, 375, true},
+    {"LabelTools", "Tools :", 240, 4200, 2775, 375, true},
+};
+
+constexpr int kLinesTw[] = {5280, 6000};
+
+}  // namespace
+
+// One button that opens a window. `open` is empty while that window does not exist yet:
+// the button then stands in its place and opens nothing.
+struct Form1::WindowButton {
+    const char* name;
+    const char* caption;
+    int left, top, width;
+    bool mainButton;     // switched by Disable/EnableMainButtons
+    bool developerOnly;  // hidden in normal view
+    std::function<void(Form1&, std::size_t entry)> open;
+};
+
+const std::vector<Form1::WindowButton>& Form1::windowButtons() {
+    constexpr int w = kButtonWidthTw;
+    static const std::vector<WindowButton> table = {
+        {"GEQButton", "GEQ", 240, 3120, w, true, false, {}},
+        {"PEQButton", "PEQ", 1680, 3120, w, true, false, {}},
+        {"DEQButton", "DEQ", 3120, 3120, w, true, false, {}},
+        {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, {}},
+        {"IOButton", "FBD/IO/Settings", 6000, 3120, 1455, true, false, {}},
+        {"DYNButton", "DYN", 7560, 3120, w, true, false, {}},
+        {"DelayButton", "DELAY", 9000, 3120, w, true, false, {}},
+        {"BPButton", "BYPASS", 10440, 3120, w, true, false, {}},
+        {"MEMButton", "MEMORY", 240, 3600, w, true, false, {}},
+        {"RTAButton", "RTA", 1680, 3600, w, true, false, {}},
+        {"MeterButton", "METER", 3120, 3600, w, true, false, {}},
+        {"ScreenButton", "Screen Loader", 240, 4680, w, true, false, {}},
+        {"REWButton", "REW-Import", 1680, 4680, w, true, false, {}},
+        {"VUButton", "VU-Meter", 3120, 4680, w, true, false, {}},
+        {"QuickButton", "Quick Change", 4560, 4680, w, true, false, {}},
+        {"TestButton", "Test Varnel", 9000, 4680, w, false, true, {}},
+        {"BYTEButton", "Byte Identifier", 10440, 4680, w, true, true, {}},
+    };
+    return table;
+}
+
+Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
+    : QWidget(parent, Qt::Window), link_(link), programEnd_(std::move(programEnd)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Veltrana V1.00"));
+    setFont(sansFont(8.25));
+    setHeightTw(kFullHeightTw);
+
+    makeBanner(this, 240, 0);
+    labelRetry_ = new QLabel(QStringLiteral("0"), this);
+    labelRetry_->setObjectName(QStringLiteral("LabelRetry"));
+    labelRetry_->setFont(sansFont(5));
+    placeTw(labelRetry_, 0, 0, 240, 165);
+
+    lookDLP_ = new QPushButton(QStringLiteral("Lookup DEQ2496"), this);
+    lookDLP_->setObjectName(QStringLiteral("LookDLP"));
+    placeTw(lookDLP_, 2880, 1320, 2775, kButtonHeightTw);
+    connect(lookDLP_, &QPushButton::clicked, this, &Form1::lookup);
+
+    auto readOnly = [this](const char* name, const char* text, int left, int width) {
+        auto* box = new QLineEdit(QLatin1String(text), this);
+        box->setObjectName(QLatin1String(name));
+        box->setReadOnly(true);
+        placeTw(box, left, 1320, width, 285);
+        return box;
+    };
+    dlqIdent_ = readOnly("DLQIdent", "First LookUp DEQ2496", 6720, 2175);
+    textDeviceID_ = readOnly("TextDeviceID", "ID:", 9000, 735);
+
+    for (const StaticLabel& l : kLabels) {
+        auto* label = new QLabel(QLatin1String(l.text), this);
+        label->setObjectName(QLatin1String(l.name));
+        if (l.heading) label->setFont(sansFont(13.5, true));
+        placeTw(label, l.left, l.top, l.width, l.height);
+    }
+    listOpenMidiIn_ = new QListWidget(this);
+    listOpenMidiIn_->setObjectName(QStringLiteral("ListOpenMidiIn"));
+    placeTw(listOpenMidiIn_, 2880, 2040, 2775, 450);
+    listOpenMidiOut_ = new QListWidget(this);
+    listOpenMidiOut_->setObjectName(QStringLiteral("ListOpenMidiOut"));
+    placeTw(listOpenMidiOut_, 6720, 2040, 3015, 450);
+
+    const auto& table = windowButtons();
+    openWindows_.resize(table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const WindowButton& b = table[i];
+        auto* button = new QPushButton(QLatin1String(b.caption), this);
+        button->setObjectName(QLatin1String(b.name));
+        placeTw(button, b.left, b.top, b.width, kButtonHeightTw);
+        connect(button, &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
+        windowButtons_.push_back(button);
+        if (b.mainButton) mainButtons_.push_back(button);
+    }
+
+    for (int top : kLinesTw) {
+        auto* line = new QFrame(this);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        placeTw(line, 0, top, kWidthTw, 30);
+    }
+    channelMode_ = new QLabel(this);
+    channelMode_->setObjectName(QStringLiteral("ChannelMode"));
+    channelMode_->setFont(sansFont(13.5, true));
+    placeTw(channelMode_, 240, 5400, 2175, kButtonHeightTw);
+    channelMode_->hide();
+
+    showSysxButton_ = new QPushButton(QStringLiteral("Show SysEx"), this);
+    showSysxButton_->setObjectName(QStringLiteral("ShowSysxButton"));
+    placeTw(showSysxButton_, 9000, 5400, kButtonWidthTw, kButtonHeightTw);
+    connect(showSysxButton_, &QPushButton::clicked, this, &Form1::toggleMonitor);
+    reloadDEQValue_ = new QPushButton(QStringLiteral("Reload DEQ Values"), this);
+    reloadDEQValue_->setObjectName(QStringLiteral("ReloadDEQValue"));
+    placeTw(reloadDEQValue_, 10440, 5400, 1575, kButtonHeightTw);
+    connect(reloadDEQValue_, &QPushButton::clicked, this, &Form1::reload);
+    mainButtons_.push_back(reloadDEQValue_);
+    mainButtons_.push_back(showSysxButton_);
+    setMainButtonsEnabled(false);
+
+    monitor_ = new SysExMonitor(link_, this);
+    placeTw(monitor_, 0, SysExMonitor::kTopTw, kWidthTw, kMonitorShownTw - SysExMonitor::kTopTw);
+
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    link_.setView(this);
+    connect(&link_.host(), &MidiHost::SysExInput, this, &Form1::SysExInput);
+    connect(&link_.host(), &MidiHost::MidiInput, this, &Form1::MidiInput);
+}
+
+Form1::~Form1() { link_.setView(nullptr); }
+
+void Form1::load() {
+    if (link_.NormalView) {
+        setHeightTw(kMonitorHiddenTw);
+        monitor_->setLogging(false, false);
+    }
+    for (std::size_t i = 0; i < windowButtons_.size(); ++i)
+        windowButtons_[i]->setVisible(!link_.NormalView || !windowButtons()[i].developerOnly);
+
+    MidiHost& host = link_.host();
+    monitor_->setTransport(host.TransportVersion(), host.InstanceIndex());
+
+    auto fill = [](QListWidget* list, QString port, auto next) {
+        list->clear();
+        for (; !port.isEmpty(); port = next()) list->addItem(port);
+    };
+    fill(listOpenMidiIn_, host.FirstInputPort(), [&host] { return host.NextInputPort(); });
+    fill(listOpenMidiOut_, host.FirstOutputPort(), [&host] { return host.NextOutputPort(); });
+    if (listOpenMidiIn_->count() == 0 || listOpenMidiOut_->count() == 0)
+        portError(kStartupTitle, true);
+
+    monitor_->setSysxText(kIdentifyRequest);
+}
+
+// ---- LinkView --------------------------------------------------------------------------
+
+void Form1::setLabelRetry(const QString& text) { labelRetry_->setText(text); }
+void Form1::setTextDeviceID(const QString& text) { textDeviceID_->setText(text); }
+void Form1::setSysxText(const QString& text) { monitor_->setSysxText(text); }
+void Form1::replaceLog(const QString& text) { monitor_->replaceLog(text); }
+
+void Form1::DisableMainButtons(const QObject* holder) {
+    if (holder && std::none_of(holders_.begin(), holders_.end(),
+                               [holder](const auto& h) { return h.data() == holder; }))
+        holders_.emplace_back(holder);
+    setMainButtonsEnabled(false);
+}
+
+void Form1::EnableMainButtons(const QObject* holder) {
+    // Windows that went away without giving the buttons back hold nothing any more.
+    std::erase_if(holders_, [holder](const auto& h) { return h.isNull() || h.data() == holder; });
+    if (holders_.empty()) setMainButtonsEnabled(true);
+    UpdateChannelModeLabel();
+}
+
+void Form1::endProgram(int code) {
+    if (programEnd_) programEnd_(code);
+    std::exit(code);
+}
+
+void Form1::UpdateChannelModeLabel() {
+    channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
+}
+
+// ---- buttons ---------------------------------------------------------------------------
+
+void Form1::lookup() {
+    MidiHost& host = link_.host();
+    link_.DeviceFound = false;
+    try {
+        host.setInputEvents(0);
+    } catch (const MidiHostError&) {
+        // Input stays as it was; the polls of the wait still take the reply.
+    }
+    dlqIdent_->setText(QStringLiteral("Searching...."));
+    dlqIdent_->setText(link_.GetIdentifier());
+    link_.pause(500);
+    if (!link_.DeviceFound) return;
+
+    EnableMainButtons();
+    link_.GetSettingsFromDEQ();
+    channelMode_->show();
+    UpdateChannelModeLabel();
+    lookDLP_->setEnabled(false);
+    textDeviceID_->setText(QStringLiteral("ID: ") + QString::number(link_.DeviceId));
+
+    try {
+        host.setInputEvents(1);
+        host.setCaptureInput(1);
+    } catch (const MidiHostError&) {
+        try {
+            host.setCaptureInput(0);
+        } catch (const MidiHostError&) {
+        }
+        portError(kProgramTitle, false);
+    }
+}
+
+void Form1::reload() {
+    link_.GetSettingsFromDEQ();
+    channelMode_->show();
+    UpdateChannelModeLabel();
+}
+
+void Form1::toggleMonitor() {
+    if (showSysxButton_->text().startsWith(QLatin1Char('S'))) {
+        setHeightTw(kMonitorShownTw);
+        showSysxButton_->setText(QStringLiteral("Hide SysEx"));
+    } else {
+        setHeightTw(kMonitorHiddenTw);
+        showSysxButton_->setText(QStringLiteral("Show SysEx"));
+    }
+}
+
+template <class W>
+W* Form1::openWindow(std::size_t entry) {
+    auto* window = new W(link_, this);
+    openWindows_[entry] = window;
+    window->show();
+    return window;
+}
+
+void Form1::buttonClicked(std::size_t entry) {
+    const WindowButton& b = windowButtons()[entry];
+    if (!b.open) return;
+    // A window that is still open comes to the front instead of opening twice.
+    if (QWidget* open = openWindows_[entry]) {
+        open->show();
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    b.open(*this, entry);
+}
+
+// ---- input events ----------------------------------------------------------------------
+
+void Form1::SysExInput(const QString& bStrSysEx) {
+    monitor_->logSysEx(bStrSysEx);
+    const StreamFrame frame = decodeStreamFrame(bStrSysEx);
+    switch (frame.kind) {
+    case StreamFrame::Kind::Level:
+        if (vuTarget_.window) vuTarget_.setLevels(frame.left, frame.right);
+        break;
+    case StreamFrame::Kind::Rta:
+        if (rtaTarget_.window) rtaTarget_.setBands(frame.bands.data());
+        break;
+    case StreamFrame::Kind::Other:
+        break;
+    }
+}
+
+void Form1::MidiInput(int nTimestamp, int port, int status, int data1, int data2) {
+    monitor_->logMidi(nTimestamp, port, status, data1, data2);
+}
+
+void Form1::setLevelTarget(QWidget* window, std::function<void(int, int)> setLevels) {
+    vuTarget_ = {window, std::move(setLevels), {}};
+}
+
+void Form1::setBandTarget(QWidget* window, std::function<void(const std::uint8_t*)> setBands) {
+    rtaTarget_ = {window, {}, std::move(setBands)};
+}
+
+// ---- window ----------------------------------------------------------------------------
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (otherWindowOpen()) {
+        event->ignore();
+        return;
+    }
+    MidiHost& host = link_.host();
+    try {
+        host.setInputEvents(0);
+        host.setCaptureInput(0);
+    } catch (const MidiHostError&) {
+        // The program ends anyway.
+    }
+    event->accept();
+}
+
+bool Form1::otherWindowOpen() const {
+    for (const auto& w : openWindows_)
+        if (w) return true;
+    const auto windows = QApplication::topLevelWidgets();
+    return std::any_of(windows.begin(), windows.end(), [this](QWidget* w) {
+        return w != this && w->isVisible() && w->windowType() == Qt::Window;
+    });
+}
+
+void Form1::setMainButtonsEnabled(bool on) {
+    mainButtonsEnabled_ = on;
+    for (QPushButton* b : mainButtons_) b->setEnabled(on);
+}
+
+void Form1::setHeightTw(int heightTw) { fixWindowSizeTw(this, kWidthTw, heightTw); }
+
+void Form1::portError(const QString& title, bool withHelp) {
+    MessageRequest request{kPortError, title, MsgIcon::Critical, MsgButtons::Ok, 0};
+    if (withHelp) {
+        request.buttons = MsgButtons::OkHelp;
+        request.helpTopic = kPortHelpTopic;
+    }
+    link_.dialogs().message(request);
+    endProgram(1);
+}
+
+}  // namespace veltrana

@@ -1,0 +1,32 @@
+#pragma once
+// Decoding of the device's level and analyser streams as they arrive from the MIDI host.
+
+#include "link/protocol/replies.h"
+
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+namespace veltrana {
+
+constexpr int kRtaBands = RtaStream::kBands;
+// The ranges of the bars the values go to: the VU meter's and the analyser's.
+constexpr int kVuBarMax = 255;
+constexpr int kRtaBarMax = 61;
+
+struct StreamFrame {
+    enum class Kind { Other, Level, Rta };
+    Kind kind = Kind::Other;
+    int left = 0;   // Level: the two levels, 0..kVuBarMax
+    int right = 0;
+    std::array<std::uint8_t, kRtaBands> bands{};  // Rta: 0..kRtaBarMax each
+};
+
+// One received SysEx text ("F0 00 20 32 ... F7 "): a level frame (function byte 26, at least
+// 12 bytes) or an analyser frame (function byte 29, exactly 73 bytes), read by the protocol's
+// stream parsers. Values beyond a bar's range are clamped to it; a text that is not hex byte
+// pairs is no frame.
+StreamFrame decodeStreamFrame(const QString& text);
+
+}  // namespace veltrana

@@ -1,0 +1,345 @@
+// The main window on the in-process device: start, lookup, settings read, the main buttons
+// and the close rule.
+
+#include "appfixture.h"
+
+#include "platform/ui.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QListWidget>
+#include <QTemporaryDir>
+
+namespace veltrana::test {
+namespace {
+
+using Fault = emulator::Device::Fault;
+
+const char* const kMainButtons[] = {
+    "GEQButton",   "PEQButton",  "DEQButton",    "WIDTHButton", "IOButton",     "DYNButton",
+    "DelayButton", "BPButton",   "MEMButton",    "RTAButton",   "MeterButton",  "ScreenButton",
+    "REWButton",   "VUButton",   "QuickButton",  "BYTEButton",  "ReloadDEQValue",
+    "ShowSysxButton"};
+
+const QString kPortError =
+    QStringLiteral("Can't open MIDI Ports, they could be in use by antother application.");
+const QString kSettingsError =
+    QStringLiteral("Error while reading settings. Check MIDI-OX Settings and start again.");
+
+// Lists the main buttons whose state is not `enabled`.
+QStringList mainButtonsNot(const Form1& form, bool enabled) {
+    QStringList wrong;
+    for (const char* name : kMainButtons) {
+        auto* b = form.findChild<QAbstractButton*>(QLatin1String(name));
+        if (!b || b->isEnabled() != enabled) wrong << QLatin1String(name);
+    }
+    return wrong;
+}
+
+int heightTw(const QWidget& w) { return w.height() * 15; }
+
+// ---- opening --------------------------------------------------------------------------------
+
+struct ViewCase {
+    bool developer;
+    int heightTw;
+    bool boxesTicked;
+    bool developerButtons;
+};
+
+class OpeningTest : public MainWindowTest, public ::testing::WithParamInterface<ViewCase> {};
+
+TEST_P(OpeningTest, ShowsTheViewTheHostAndItsPorts) {
+    const ViewCase c = GetParam();
+    open(c.developer);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltrana V1.00"));
+    EXPECT_EQ(form->width(), twips(12540));
+    EXPECT_EQ(form->height(), twips(c.heightTw));
+    EXPECT_EQ(child<QCheckBox>("showMidi")->isChecked(), c.boxesTicked);
+    EXPECT_EQ(child<QCheckBox>("showSysex")->isChecked(), c.boxesTicked);
+    EXPECT_EQ(button("BYTEButton")->isVisible(), c.developerButtons);
+    EXPECT_EQ(button("TestButton")->isVisible(), c.developerButtons);
+    EXPECT_TRUE(button("ScreenButton")->isVisible());
+
+    EXPECT_EQ(mainButtonsNot(*form, false), QStringList());
+    EXPECT_TRUE(button("LookDLP")->isEnabled());
+    EXPECT_TRUE(button("TestButton")->isEnabled());
+    EXPECT_TRUE(child<QLabel>("ChannelMode")->isHidden());
+    EXPECT_EQ(text("DLQIdent"), QStringLiteral("First LookUp DEQ2496"));
+
+    EXPECT_EQ(text("VersionText"), rig.host.TransportVersion());
+    EXPECT_EQ(text("numInstances"), QStringLiteral("1"));
+    EXPECT_EQ(text("Status"), QStringLiteral("Attached to Instance 1"));
+    EXPECT_EQ(child<QListWidget>("ListOpenMidiIn")->item(0)->text(),
+              QLatin1String(EmulatedMidiHost::kPortName));
+    EXPECT_EQ(child<QListWidget>("ListOpenMidiOut")->count(), 1);
+    EXPECT_EQ(text("SysxText"), QStringLiteral("F0 00 20 32 7F 12 01 F7"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Views, OpeningTest,
+                         ::testing::Values(ViewCase{false, 6240, false, false},
+                                           ViewCase{true, 8730, true, true}));
+
+TEST_F(MainWindowTest, ShowSysExOpensAndClosesTheMonitorArea) {
+    open();
+    rig.lookup();
+    form->EnableMainButtons();
+    QAbstractButton* toggle = button("ShowSysxButton");
+    toggle->click();
+    EXPECT_EQ(heightTw(*form), 9060);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Hide SysEx"));
+    EXPECT_FALSE(child<QCheckBox>("showSysex")->isChecked());
+    toggle->click();
+    EXPECT_EQ(heightTw(*form), 6240);
+    EXPECT_EQ(toggle->text(), QStringLiteral("Show SysEx"));
+}
+
+// ---- lookup ---------------------------------------------------------------------------------
+
+struct ModeCase {
+    std::uint8_t byte359;
+    const char* caption;
+};
+
+class LookupModeTest : public MainWindowTest, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(LookupModeTest, ShowsIdentityIdModeAndEnablesTheMainButtons) {
+    emulator::Bytes dump = rig.device().current();
+    dump[359] = GetParam().byte359;
+    rig.device().setMemory(0, dump);
+    open();
+    button("LookDLP")->click();
+
+    EXPECT_EQ(text("DLQIdent"), QLatin1String(emulator::Device::kIdentity));
+    EXPECT_EQ(text("TextDeviceID"), QStringLiteral("ID: 5"));
+    EXPECT_EQ(rig.link.DeviceId, 5);
+    EXPECT_FALSE(child<QLabel>("ChannelMode")->isHidden());
+    EXPECT_EQ(text("ChannelMode"), QLatin1String(GetParam().caption));
+    EXPECT_EQ(mainButtonsNot(*form, true), QStringList());
+    EXPECT_TRUE(form->mainButtonsEnabled());
+    EXPECT_FALSE(button("LookDLP")->isEnabled());
+    EXPECT_EQ(text("LabelRetry"), QStringLiteral("1"));
+    EXPECT_EQ(rig.host.InputEvents(), 1);
+    EXPECT_EQ(rig.host.CaptureInput(), 1);
+    // The identify wait leaves its one line in the log.
+    EXPECT_TRUE(log().startsWith(QStringLiteral("IDENT:F0 00 20 32 05 12 ")));
+    EXPECT_EQ(log().count(QLatin1Char('\n')), 1);
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(ChannelModes, LookupModeTest,
+                         ::testing::Values(ModeCase{1, "Stereo Link"}, ModeCase{0, "Dual Mono"}));
+
+TEST_F(MainWindowTest, FailedLookupLeavesTheButtonsAndCanBeRepeated) {
+    open();
+    rig.device().faultNextReply(Fault::Drop);
+    button("LookDLP")->click();
+    EXPECT_EQ(text("DLQIdent"), QStringLiteral("No DEQ2496 found."));
+    EXPECT_TRUE(button("LookDLP")->isEnabled());
+    EXPECT_EQ(mainButtonsNot(*form, false), QStringList());
+    EXPECT_EQ(text("TextDeviceID"), QStringLiteral("ID:"));
+    EXPECT_TRUE(child<QLabel>("ChannelMode")->isHidden());
+    EXPECT_EQ(rig.host.InputEvents(), 0);
+    EXPECT_EQ(rig.link.DeviceId, 99);
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+
+    button("LookDLP")->click();
+    EXPECT_EQ(text("DLQIdent"), QLatin1String(emulator::Device::kIdentity));
+    EXPECT_TRUE(form->mainButtonsEnabled());
+}
+
+struct ReplyCase {
+    Fault fault;
+    int amount;
+    bool found;
+};
+
+class IdentifyLengthTest : public MainWindowTest,
+                           public ::testing::WithParamInterface<ReplyCase> {};
+
+// Only a 22-byte identify reply names the device.
+TEST_P(IdentifyLengthTest, AcceptsExactlyTwentyTwoBytes) {
+    open();
+    rig.device().faultNextReply(GetParam().fault, GetParam().amount);
+    button("LookDLP")->click();
+    EXPECT_EQ(rig.link.DeviceFound, GetParam().found);
+    EXPECT_EQ(text("DLQIdent"), GetParam().found ? QLatin1String(emulator::Device::kIdentity)
+                                                 : QLatin1String("No DEQ2496 found."));
+    EXPECT_EQ(form->mainButtonsEnabled(), GetParam().found);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, IdentifyLengthTest,
+                         ::testing::Values(ReplyCase{Fault::None, 0, true},
+                                           ReplyCase{Fault::Cut, 1, false},
+                                           ReplyCase{Fault::Lengthen, 1, false}));
+
+// A main window whose device drops the first `drops` settings dumps.
+class DroppingForm : public Form1 {
+public:
+    DroppingForm(Rig& rig, int drops) : Form1(rig.link, throwProgramEnded), rig_(rig), drops_(drops) {}
+    void setLabelRetry(const QString& text) override {
+        Form1::setLabelRetry(text);
+        const int attempt = text.toInt();
+        if (attempt >= 1 && attempt <= drops_) rig_.device().faultNextReply(Fault::Drop);
+    }
+
+private:
+    Rig& rig_;
+    int drops_;
+};
+
+TEST_F(MainWindowTest, SixFailedSettingsReadsEndTheProgram) {
+    open(std::make_unique<DroppingForm>(rig, 6));
+    EXPECT_THROW(form->lookup(), ProgramEnded);
+    ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+    EXPECT_EQ(rig.dialogs.messages[0].text, kSettingsError);
+    EXPECT_EQ(rig.dialogs.messages[0].icon, MsgIcon::Critical);
+    EXPECT_EQ(rig.dialogs.messages[0].title, kProgramTitle);
+    EXPECT_EQ(text("LabelRetry"), QStringLiteral("6"));
+}
+
+TEST_F(MainWindowTest, ASettingsReadThatSucceedsAtTheSixthAttemptGoesOn) {
+    open(std::make_unique<DroppingForm>(rig, 5));
+    EXPECT_NO_THROW(form->lookup());
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+    EXPECT_EQ(text("LabelRetry"), QStringLiteral("6"));
+    EXPECT_EQ(text("ChannelMode"), QStringLiteral("Stereo Link"));
+    EXPECT_FALSE(button("LookDLP")->isEnabled());
+}
+
+TEST_F(MainWindowTest, ReloadReadsTheSettingsAgain) {
+    open();
+    button("LookDLP")->click();
+    emulator::Bytes dump = rig.device().current();
+    dump[359] = 0;
+    rig.device().setMemory(0, dump);
+    button("ReloadDEQValue")->click();
+    EXPECT_EQ(rig.link.ChannelModeCode, QStringLiteral("00"));
+    EXPECT_EQ(text("ChannelMode"), QStringLiteral("Dual Mono"));
+}
+
+// ---- the host's failures ------------------------------------------------------------------
+
+// An in-process host with chosen port lists that can refuse to capture input.
+class PickyHost : public EmulatedMidiHost {
+public:
+    using EmulatedMidiHost::EmulatedMidiHost;
+    QStringList inputPorts() const override { return inPorts; }
+    QStringList outputPorts() const override { return outPorts; }
+    void setCaptureInput(int on) override {
+        if (on && refuseCapture) throw MidiHostError("ports taken");
+        MidiHost::setCaptureInput(on);
+    }
+    QStringList inPorts{QStringLiteral("in")}, outPorts{QStringLiteral("out")};
+    bool refuseCapture = false;
+};
+
+struct PickyRig {
+    VirtualClock clock;
+    PickyHost host{clock, 3};
+    QTemporaryDir dir;
+    SavedSettings settings{dir.filePath(QStringLiteral("settings.ini"))};
+    ScriptedDialogs dialogs;
+    DeviceLink link{host, clock, settings, dialogs};
+    Form1 form{link, throwProgramEnded};
+};
+
+struct PortCase {
+    QStringList in, out;
+};
+
+class PortErrorTest : public ::testing::TestWithParam<PortCase> {};
+
+TEST_P(PortErrorTest, AMissingPortListEndsTheProgramWithHelp) {
+    PickyRig r;
+    r.host.inPorts = GetParam().in;
+    r.host.outPorts = GetParam().out;
+    EXPECT_THROW(r.form.load(), ProgramEnded);
+    ASSERT_EQ(r.dialogs.messages.size(), 1u);
+    const MessageRequest& m = r.dialogs.messages[0];
+    EXPECT_EQ(m.text, kPortError);
+    EXPECT_EQ(m.title, QStringLiteral("Veltrana Startup"));
+    EXPECT_EQ(m.icon, MsgIcon::Critical);
+    EXPECT_EQ(m.buttons, MsgButtons::OkHelp);
+    EXPECT_EQ(m.helpTopic, 1010);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ports, PortErrorTest,
+    ::testing::Values(PortCase{{}, {QStringLiteral("out")}}, PortCase{{QStringLiteral("in")}, {}},
+                      PortCase{{}, {}}));
+
+TEST(MainWindowHost, RefusedInputCaptureAfterLookupEndsTheProgram) {
+    PickyRig r;
+    r.host.refuseCapture = true;
+    r.form.load();
+    EXPECT_THROW(r.form.lookup(), ProgramEnded);
+    ASSERT_EQ(r.dialogs.messages.size(), 1u);
+    const MessageRequest& m = r.dialogs.messages[0];
+    EXPECT_EQ(m.text, kPortError);
+    EXPECT_EQ(m.title, kProgramTitle);
+    EXPECT_EQ(m.icon, MsgIcon::Critical);
+    EXPECT_EQ(m.buttons, MsgButtons::Ok);
+    EXPECT_EQ(r.host.CaptureInput(), 0);
+}
+
+// ---- main buttons and closing ---------------------------------------------------------------
+
+TEST_F(MainWindowTest, MainButtonsComeBackOnlyWhenNoWindowHoldsThem) {
+    open();
+    button("LookDLP")->click();
+    QObject first, second;
+    form->DisableMainButtons(&first);
+    form->DisableMainButtons(&second);
+    EXPECT_EQ(mainButtonsNot(*form, false), QStringList());
+
+    form->EnableMainButtons(&first);
+    EXPECT_FALSE(form->mainButtonsEnabled());
+    rig.link.ChannelModeCode = QStringLiteral("00");
+    form->EnableMainButtons(&second);
+    EXPECT_EQ(mainButtonsNot(*form, true), QStringList());
+    EXPECT_EQ(text("ChannelMode"), QStringLiteral("Dual Mono"));
+}
+
+TEST_F(MainWindowTest, AWindowGoneWithoutGivingTheButtonsBackHoldsNothing) {
+    open();
+    QObject stays;
+    {
+        QObject gone;
+        form->DisableMainButtons(&gone);
+    }
+    form->DisableMainButtons(&stays);
+    form->EnableMainButtons(&stays);
+    EXPECT_TRUE(form->mainButtonsEnabled());
+}
+
+TEST_F(MainWindowTest, CloseIsRefusedWhileAnotherWindowIsOpen) {
+    open();
+    button("LookDLP")->click();
+    auto* other = new QWidget(nullptr, Qt::Window);
+    other->setAttribute(Qt::WA_DeleteOnClose);
+    other->show();
+    EXPECT_FALSE(form->close());
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(rig.host.InputEvents(), 1);
+
+    other->close();
+    EXPECT_TRUE(form->close());
+    EXPECT_EQ(rig.host.InputEvents(), 0);
+    EXPECT_EQ(rig.host.CaptureInput(), 0);
+}
+
+TEST_F(MainWindowTest, ButtonsOfWindowsNotBuiltYetOpenNothing) {
+    open();
+    button("LookDLP")->click();
+    const auto before = QApplication::topLevelWidgets().size();
+    for (const char* name : {"PEQButton", "DEQButton", "WIDTHButton", "IOButton", "DYNButton",
+                             "DelayButton", "BPButton", "REWButton"}) {
+        button(name)->click();
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << name;
+    }
+    EXPECT_TRUE(form->close());
+}
+
+}  // namespace
+}  // namespace veltrana::test
