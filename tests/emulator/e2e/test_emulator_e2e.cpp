@@ -1,0 +1,384 @@
+// veltrana-emulator as its own process, talked to over JACK MIDI by a client on RtMidi.
+//
+// The suite starts a JACK server of its own (dummy driver, no sound hardware, a server name
+// of its own so that parallel runs do not meet) and the emulator; both are ended when the
+// suite ends, and die with this process if it is killed.
+
+#include "emulator/device.h"
+#include "emulator/screen.h"
+#include "link/protocol/messages.h"
+#include "link/protocol/presetdump.h"
+#include "link/protocol/replies.h"
+#include "link/protocol/screendump.h"
+
+#include <gtest/gtest.h>
+#include <rtmidi/RtMidi.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+namespace {
+
+namespace fs = std::filesystem;
+using veltrana::Bytes;
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr int kDeviceId = 3;
+constexpr auto kReplyTimeout = milliseconds(5000);
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A child process with its output in a file; ended (TERM, then KILL) when it goes.
+class Child {
+public:
+    Child(std::vector<std::string> argv, fs::path output) : output_(std::move(output)) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
+            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
+            std::vector<char*> args;
+            for (auto& a : argv) args.push_back(a.data());
+            args.push_back(nullptr);
+            execvp(args[0], args.data());
+            std::fprintf(stderr, "cannot start %s\n", args[0]);
+            _exit(127);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child() { stop(SIGTERM, milliseconds(3000)); }
+
+    // The exit code once the process has ended within `timeout`, else nullopt.
+    std::optional<int> wait(milliseconds timeout) {
+        if (status_) return status_;
+        const auto end = Clock::now() + timeout;
+        while (pid_ > 0) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                break;
+            }
+            if (Clock::now() > end) break;
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return status_;
+    }
+
+    std::optional<int> stop(int signal, milliseconds timeout) {
+        if (pid_ <= 0 || status_) return status_;
+        kill(pid_, signal);
+        if (!wait(timeout)) {
+            kill(pid_, SIGKILL);
+            wait(milliseconds(3000));
+        }
+        return status_;
+    }
+
+    std::string output() const { return readFile(output_); }
+
+private:
+    pid_t pid_ = -1;
+    fs::path output_;
+    std::optional<int> status_;
+};
+
+// The test's side: one JACK client with an input and an output port.
+class MidiClient {
+public:
+    MidiClient() : in_(RtMidi::UNIX_JACK, "veltrana-e2e-client"),
+                   out_(RtMidi::UNIX_JACK, "veltrana-e2e-client") {
+        in_.ignoreTypes(false, true, true);
+        in_.setCallback(&MidiClient::onMessage, this);
+    }
+
+    // Connects to the emulator's ports once they show up.
+    bool connect(const std::string& name, milliseconds timeout) {
+        const auto end = Clock::now() + timeout;
+        while (Clock::now() < end) {
+            const auto from = find(in_, name);
+            const auto to = find(out_, name);
+            if (from && to) {
+                in_.openPort(*from, "from-emulator");
+                out_.openPort(*to, "to-emulator");
+                std::this_thread::sleep_for(milliseconds(100));  // connections settle
+                return true;
+            }
+            std::this_thread::sleep_for(milliseconds(50));
+        }
+        return false;
+    }
+
+    void send(Bytes message) {
+        out_.sendMessage(&message);
+        ++sent_;
+    }
+    int sent() const { return sent_; }
+
+    // The first message received that `wanted` accepts; the others on the way are dropped.
+    std::optional<Bytes> waitFor(const std::function<bool(const Bytes&)>& wanted,
+                                 milliseconds timeout = kReplyTimeout) {
+        const auto end = Clock::now() + timeout;
+        std::unique_lock lock(mutex_);
+        while (true) {
+            while (!received_.empty()) {
+                Bytes m = std::move(received_.front());
+                received_.pop_front();
+                if (wanted(m)) return m;
+            }
+            if (arrived_.wait_until(lock, end) == std::cv_status::timeout && received_.empty())
+                return std::nullopt;
+        }
+    }
+
+    // Everything received during `period`.
+    std::vector<Bytes> collect(milliseconds period) {
+        std::this_thread::sleep_for(period);
+        std::lock_guard lock(mutex_);
+        std::vector<Bytes> all(received_.begin(), received_.end());
+        received_.clear();
+        return all;
+    }
+
+    // Sends `request` and waits for the reply with function byte `function`.
+    std::optional<Bytes> ask(const Bytes& request, std::uint8_t function,
+                             milliseconds timeout = kReplyTimeout) {
+        collect(milliseconds(0));
+        send(request);
+        return waitFor([function](const Bytes& m) { return m.size() > 6 && m[6] == function; },
+                       timeout);
+    }
+
+    std::optional<veltrana::PresetDump> readDump(int slot, milliseconds timeout = kReplyTimeout) {
+        const auto reply = ask(veltrana::PresetRequest(slot), 0x20, timeout);
+        if (!reply) return std::nullopt;
+        EXPECT_EQ((*reply)[7], slot);
+        return veltrana::PresetDump::parse(*reply);
+    }
+
+private:
+    static std::optional<unsigned> find(RtMidi& port, const std::string& name) {
+        for (unsigned i = 0; i < port.getPortCount(); ++i)
+            if (port.getPortName(i).find(name) != std::string::npos) return i;
+        return std::nullopt;
+    }
+    static void onMessage(double, std::vector<unsigned char>* message, void* self) {
+        auto* client = static_cast<MidiClient*>(self);
+        {
+            std::lock_guard lock(client->mutex_);
+            client->received_.push_back(*message);
+        }
+        client->arrived_.notify_one();
+    }
+
+    RtMidiIn in_;
+    RtMidiOut out_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<Bytes> received_;
+    int sent_ = 0;
+};
+
+class EmulatorOverJack : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::string tag = std::to_string(getpid());
+        serverName_ = "veltrana-e2e-" + tag;
+        portName_ = "DEQ2496 E2E " + tag;
+        dir_ = fs::temp_directory_path() / ("veltrana-e2e-" + tag);
+        fs::create_directories(dir_);
+        setenv("JACK_DEFAULT_SERVER", serverName_.c_str(), 1);
+        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+
+        jack_ = new Child({"jackd", "--no-realtime", "--name", serverName_, "-d", "dummy", "-r",
+                           "48000", "-p", "256"},
+                          dir_ / "jackd.out");
+        Child waitForJack({"jack_wait", "--server", serverName_, "--wait", "--timeout", "10"},
+                          dir_ / "jack_wait.out");
+        if (waitForJack.wait(milliseconds(12000)) != 0) {
+            setupError_ = "the JACK server did not start (package jackd2):\n" + jack_->output();
+            return;
+        }
+        emulator_ = new Child({VELTRANA_EMULATOR, "--api", "jack", "--name", portName_, "--id",
+                               std::to_string(kDeviceId), "--log", (dir_ / "emulator.log").string(),
+                               "--wire-speed"},
+                              dir_ / "emulator.out");
+        client_ = new MidiClient;
+        if (!client_->connect(portName_, milliseconds(10000)))
+            setupError_ = "the emulator's ports did not show up:\n" + emulator_->output();
+    }
+
+    static void TearDownTestSuite() {
+        delete client_;
+        delete emulator_;
+        delete jack_;
+        if (testing::UnitTest::GetInstance()->failed_test_count() > 0)
+            std::cerr << "kept for a look: " << dir_ << "\n";
+        else
+            fs::remove_all(dir_);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(setupError_.empty()) << setupError_;
+        ASSERT_NE(emulator_, nullptr);
+        ASSERT_FALSE(emulator_->wait(milliseconds(0))) << "emulator ended:\n" << emulator_->output();
+    }
+
+    MidiClient& client() { return *client_; }
+
+    static inline std::string serverName_, portName_, setupError_;
+    static inline fs::path dir_;
+    static inline Child* jack_ = nullptr;
+    static inline Child* emulator_ = nullptr;
+    static inline MidiClient* client_ = nullptr;
+};
+
+TEST_F(EmulatorOverJack, Identifies) {
+    const auto reply = client().ask(veltrana::IdentifyRequest(), 0x02);
+    ASSERT_TRUE(reply);
+    const auto identify = veltrana::IdentifyReply::parse(*reply);
+    ASSERT_TRUE(identify);
+    EXPECT_EQ(identify->deviceId, kDeviceId);
+    EXPECT_EQ(identify->identity.toStdString(), veltrana::emulator::Device::kIdentity);
+}
+
+TEST_F(EmulatorOverJack, WritesShowInTheNextDumpRead) {
+    const auto before = client().readDump(0);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->deviceId(), kDeviceId);
+    EXPECT_EQ(before->channelModeCode(), "01");
+    EXPECT_NE(before->geqBandGain(veltrana::Side::Left, 5), 27);
+
+    client().send(veltrana::SettingWrite(0, 1, 8, 1, 27));  // left GEQ band 5
+    const auto afterOne = client().readDump(0);
+    ASSERT_TRUE(afterOne);
+    EXPECT_EQ(afterOne->geqBandGain(veltrana::Side::Left, 5), 27);
+
+    client().send(veltrana::SettingWrite(5, 1, 11, 2, 15000));  // left delay
+    const auto afterTwo = client().readDump(0);
+    ASSERT_TRUE(afterTwo);
+    EXPECT_EQ(afterTwo->delay(veltrana::Side::Left), 15000);
+    EXPECT_EQ(afterTwo->geqBandGain(veltrana::Side::Left, 5), 27);
+}
+
+TEST_F(EmulatorOverJack, StoresAWholeDumpIntoAMemory) {
+    auto dump = client().readDump(0);
+    ASSERT_TRUE(dump);
+    EXPECT_FALSE(client().readDump(20, milliseconds(600))) << "memory 20 starts empty";
+    dump->setPresetNumber(20);
+    dump->setName("E2E STORED");
+    dump->setProtected(true);
+    client().send(dump->toBytes());
+    const auto stored = client().readDump(20);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->name().toStdString(), "E2E STORED      ");
+    EXPECT_TRUE(stored->isProtected());
+    EXPECT_TRUE(std::equal(dump->bytes().begin() + 8, dump->bytes().end(),
+                           stored->bytes().begin() + 8));
+}
+
+TEST_F(EmulatorOverJack, ProgramChangeRecallsAMemory) {
+    const auto preset = client().readDump(4);
+    ASSERT_TRUE(preset);
+    client().send(veltrana::PresetRecall(kDeviceId, 4));
+    const auto current = client().readDump(0);
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->name(), preset->name());
+    EXPECT_TRUE(std::equal(preset->bytes().begin() + 8, preset->bytes().end(),
+                           current->bytes().begin() + 8));
+}
+
+TEST_F(EmulatorOverJack, ScreenDumpShowsTheChosenModuleAndPage) {
+    client().send(*veltrana::ScreenSwitch(128, 1, 1, false));
+    client().send(veltrana::PageSelect(1, 1, 2));
+    const auto reply = client().ask(veltrana::ScreenRequest(), veltrana::emulator::screen::kFunction);
+    ASSERT_TRUE(reply);
+    ASSERT_TRUE(veltrana::ScreenDump::parse(*reply));
+    EXPECT_EQ(*reply, veltrana::emulator::screen::drawScreen(kDeviceId, 1, 2));
+}
+
+TEST_F(EmulatorOverJack, StreamsRunUntilSwitchedOff) {
+    const struct {
+        veltrana::Stream stream;
+        std::function<bool(const Bytes&)> isFrame;
+    } streams[] = {
+        {veltrana::Stream::Level,
+         [](const Bytes& m) { return m.size() == 13 && veltrana::LevelStream::parse(m); }},
+        {veltrana::Stream::Analyser,
+         [](const Bytes& m) { return bool(veltrana::RtaStream::parse(m)); }},
+    };
+    for (const auto& s : streams) {
+        client().send(veltrana::StreamSwitch(s.stream, 1, true));
+        const auto on = client().collect(milliseconds(600));
+        EXPECT_GE(std::count_if(on.begin(), on.end(), s.isFrame), 6) << int(s.stream);
+        EXPECT_TRUE(std::all_of(on.begin(), on.end(), s.isFrame));
+        client().send(veltrana::StreamSwitch(s.stream, 1, false));
+        client().collect(milliseconds(200));  // frames already on their way
+        EXPECT_TRUE(client().collect(milliseconds(400)).empty()) << int(s.stream);
+    }
+}
+
+// Last of the suite (tests run in the order written): the log and the end of the program.
+TEST_F(EmulatorOverJack, LogsEveryMessageAndStopsOnSigterm) {
+    client().ask(veltrana::IdentifyRequest(), 0x02);
+    EXPECT_EQ(emulator_->stop(SIGTERM, milliseconds(5000)), 0) << emulator_->output();
+    std::istringstream log(readFile(dir_ / "emulator.log"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    EXPECT_EQ(int(lines.size()), client().sent());
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "F0 00 20 32 7F 12 01 F7");
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "C3 04 00"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "F0 00 20 32 00 12 22 05 01 0B 02 75 18 F7"),
+              lines.end());
+}
+
+TEST(EmulatorProgram, SaysSoAndFailsWithoutAJackServer) {
+    const fs::path out = fs::temp_directory_path() / ("veltrana-nojack-" + std::to_string(getpid()));
+    setenv("JACK_NO_START_SERVER", "1", 1);
+    const std::string server = "veltrana-no-such-server-" + std::to_string(getpid());
+    Child emulator({"env", "JACK_DEFAULT_SERVER=" + server, VELTRANA_EMULATOR, "--api", "jack"}, out);
+    const auto code = emulator.wait(milliseconds(10000));
+    ASSERT_TRUE(code) << "still running";
+    EXPECT_NE(*code, 0);
+    EXPECT_NE(emulator.output().find("cannot open the JACK MIDI API"), std::string::npos)
+        << emulator.output();
+    fs::remove(out);
+}
+
+TEST(EmulatorProgram, RefusesBadArguments) {
+    const fs::path out = fs::temp_directory_path() / ("veltrana-args-" + std::to_string(getpid()));
+    for (std::vector<std::string> args : {std::vector<std::string>{"--id", "200"},
+                                          {"--api", "coreaudio"},
+                                          {"--bogus"},
+                                          {"--name"}}) {
+        args.insert(args.begin(), VELTRANA_EMULATOR);
+        Child emulator(args, out);
+        EXPECT_EQ(emulator.wait(milliseconds(5000)), 2) << args[1];
+    }
+    fs::remove(out);
+}
+
+}  // namespace
