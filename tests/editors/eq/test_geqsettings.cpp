@@ -1,6 +1,7 @@
 // Gain texts, band captions and the .geq file, without a window.
 
 #include "editors/eq/geqsettings.h"
+#include "localescope.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,16 +16,6 @@
 using namespace veltrana;
 
 namespace {
-
-// Sets the default locale for one test and puts the previous one back.
-class LocaleScope {
-public:
-    explicit LocaleScope(const QLocale& locale) : saved_(QLocale()) { QLocale::setDefault(locale); }
-    ~LocaleScope() { QLocale::setDefault(saved_); }
-
-private:
-    QLocale saved_;
-};
 
 GeqCodes pattern() {
     GeqCodes codes{};

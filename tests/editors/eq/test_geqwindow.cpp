@@ -1,0 +1,543 @@
+// The graphic equaliser window on the emulated device.
+
+#include "editors/eq/geqwindow.h"
+#include "localescope.h"
+#include "platform/ui.h"
+#include "support/rig.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <optional>
+
+using namespace veltrana;
+using veltrana::test::Rig;
+using W = Rig::Write;
+
+namespace {
+
+enum Side { L = 0, R = 1 };
+
+// Dump positions of the graphic equaliser.
+constexpr int bandByte(Side side, int band) { return 13 + 2 * band + side; }
+constexpr int gainByte(Side side) { return 75 + side; }
+constexpr int kChannelModeByte = 359;
+
+void clickLabel(QWidget* w) {
+    const QPointF p(w->width() / 2.0, w->height() / 2.0);
+    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &press);
+    QApplication::sendEvent(w, &release);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class GeqWindowTest : public ::testing::Test {
+protected:
+    ~GeqWindowTest() override { delete window; }
+
+    // Sets up the device's current settings, looks the device up and opens the window; the
+    // sent log is then cleared.
+    void open(bool dualMono, const std::function<void(emulator::Bytes&)>& edit = {}) {
+        prepare(dualMono, edit);
+        openWindow();
+        rig.clearSent();
+    }
+    void prepare(bool dualMono, const std::function<void(emulator::Bytes&)>& edit = {}) {
+        emulator::Bytes dump = rig.device().current();
+        dump[kChannelModeByte] = dualMono ? 0 : 1;
+        if (edit) edit(dump);
+        rig.device().setMemory(0, dump);
+        rig.lookup();
+        rig.clearSent();
+    }
+    void openWindow() {
+        window = new Form_GEQR(rig.link);
+        window->show();
+        window->load();
+    }
+
+    template <class T = QLabel>
+    T* child(const QString& name) const {
+        T* c = window->findChild<T*>(name);
+        EXPECT_NE(c, nullptr) << name.toStdString();
+        return c;
+    }
+    VbScrollBar* slider(Side side, int band) const {
+        return child<VbScrollBar>(
+            QStringLiteral("%1_%2").arg(side == L ? "SliderLeftChannel" : "SliderRightChannel").arg(band));
+    }
+    VbScrollBar* gainBar(Side side) const {
+        return child<VbScrollBar>(QStringLiteral("FlatScrollBar1_%1").arg(side));
+    }
+    QLabel* valueLabel(Side side, int band) const {
+        return child(QStringLiteral("%1_%2").arg(side == L ? "GEQSettingsL" : "GEQSettingsR").arg(band));
+    }
+    QLabel* gainLabel(Side side) const { return child(QStringLiteral("GAINSettings_%1").arg(side)); }
+    void press(const char* button) { child<QPushButton>(QLatin1String(button))->click(); }
+
+    // The 64 codes the window shows, in file order.
+    GeqCodes shown() const {
+        GeqCodes codes{};
+        for (int band = 0; band < kGeqBands; ++band) {
+            codes[geqLeftBand(band)] = slider(L, band)->value();
+            codes[geqRightBand(band)] = slider(R, band)->value();
+        }
+        for (Side k : {L, R}) codes[geqGain(k)] = gainBar(k)->value();
+        return codes;
+    }
+    // The 64 codes the device holds, in file order.
+    GeqCodes onDevice() {
+        const emulator::Bytes& dump = rig.device().current();
+        GeqCodes codes{};
+        for (int band = 0; band < kGeqBands; ++band) {
+            codes[geqLeftBand(band)] = dump[bandByte(L, band)];
+            codes[geqRightBand(band)] = dump[bandByte(R, band)];
+        }
+        for (Side k : {L, R}) codes[geqGain(k)] = dump[gainByte(k)];
+        return codes;
+    }
+
+    Rig rig;
+    QPointer<Form_GEQR> window;
+};
+
+// Every band and gain at 30 but a few.
+void flatExcept(emulator::Bytes& dump, std::initializer_list<std::pair<int, int>> bytes) {
+    for (int band = 0; band < kGeqBands; ++band) dump[bandByte(L, band)] = dump[bandByte(R, band)] = 30;
+    dump[gainByte(L)] = dump[gainByte(R)] = 30;
+    for (auto [index, value] : bytes) dump[index] = std::uint8_t(value);
+}
+
+// ---- opening and filling ------------------------------------------------------------------
+
+TEST_F(GeqWindowTest, OpeningStopsStreamsReadsSwitchesTheScreenThenFillsWithoutSending) {
+    prepare(false);
+    QPushButton vuOff;
+    int sentAtStop = -1;
+    QObject::connect(&vuOff, &QPushButton::clicked, [&] { sentAtStop = int(rig.sent().size()); });
+    rig.link.VuOffButtonHandle = &vuOff;
+
+    window = new Form_GEQR(rig.link);
+    size_t writesAtFill = 99;
+    QObject::connect(slider(L, 0), &QScrollBar::valueChanged,
+                     [&] { writesAtFill = std::min(writesAtFill, rig.writes().size()); });
+    window->show();
+    window->load();
+
+    EXPECT_EQ(sentAtStop, 0) << "the stream stops before the dump request";
+    ASSERT_FALSE(rig.sent().isEmpty());
+    EXPECT_TRUE(rig.sent().first().startsWith(QLatin1String("F0 00 20 32 7F 12 60 00"))) << rig.sent().first().toStdString();
+    // The screen switch is the only write, and it went out before the first slider moved.
+    EXPECT_EQ(rig.writes(), (std::vector<W>{{127, 1, 0, 0}}));
+    EXPECT_EQ(writesAtFill, 1u);
+    EXPECT_TRUE(rig.link.GeqSendEnabled);
+    EXPECT_EQ(rig.device().screenModule(), 0);
+    EXPECT_FALSE(rig.view.mainButtonsEnabled);
+    EXPECT_TRUE(rig.view.holders.contains(window.data()));
+
+    // The start state: bands +2, +1, 0, -1, -2 dB over and over, both gains +1 dB.
+    EXPECT_EQ(shown(), onDevice());
+    EXPECT_EQ(valueLabel(L, 0)->text(), "+2");
+    EXPECT_EQ(valueLabel(R, 4)->toolTip(), "-2 db");
+    EXPECT_EQ(gainLabel(R)->text(), "+1");
+    EXPECT_EQ(gainLabel(R)->toolTip(), "0 db");
+    EXPECT_EQ(child("ChannelMode")->text(), "Stereo Link");
+    EXPECT_FALSE(child("Label3")->isVisible());
+
+    window->close();
+    EXPECT_TRUE(rig.view.mainButtonsEnabled);
+    EXPECT_EQ(rig.view.enables, 1);
+}
+
+TEST_F(GeqWindowTest, FillShowsEachChannelsBandsAndInStereoLinkTheRightGainOnBothBars) {
+    for (bool dual : {false, true}) {
+        SCOPED_TRACE(dual ? "dual mono" : "stereo link");
+        open(dual, [](emulator::Bytes& dump) {
+            for (int band = 0; band < kGeqBands; ++band) {
+                dump[bandByte(L, band)] = std::uint8_t(band);
+                dump[bandByte(R, band)] = std::uint8_t(60 - band);
+            }
+            dump[gainByte(L)] = 20;
+            dump[gainByte(R)] = 40;
+        });
+        for (int band = 0; band < kGeqBands; ++band) {
+            EXPECT_EQ(slider(L, band)->value(), band);
+            EXPECT_EQ(slider(R, band)->value(), 60 - band);
+            EXPECT_EQ(valueLabel(R, band)->text(), buildGEQstr(60 - band));
+        }
+        EXPECT_EQ(gainBar(L)->value(), dual ? 20 : 40);
+        EXPECT_EQ(gainBar(R)->value(), 40);
+        EXPECT_EQ(gainLabel(L)->text(), dual ? "+5" : "-5");
+        EXPECT_EQ(gainLabel(R)->text(), "-5");
+        EXPECT_TRUE(rig.writes().empty());
+        EXPECT_EQ(child("ChannelMode")->text(), dual ? "Dual Mono" : "Stereo Link");
+        EXPECT_EQ(child("Label3")->isVisible(), dual);
+        if (dual) EXPECT_EQ(child("Label3")->palette().color(QPalette::Window), kRed);
+        delete window;
+    }
+}
+
+// ---- what each kind of move sends ---------------------------------------------------------
+
+TEST_F(GeqWindowTest, MessageOrderOfClicksAndDrags) {
+    enum class Move { Set, Arrow, Drag };
+    struct Case {
+        const char* name;
+        bool dual, link;
+        Move move;
+        Side side;
+        int band;  // -1: the gain bar of `side`
+        std::vector<W> duringDrag;  // writes after the first step (Drag only)
+        std::vector<W> all;
+        bool otherFollows;
+    };
+    // Band 5 and both gains start at code 26 / 28; every move goes one step up to 27 / 29.
+    const Case cases[] = {
+        {"stereo, left band set", false, false, Move::Set, L, 5, {}, {{0, 1, 39, 27}, {0, 1, 8, 27}}, true},
+        {"stereo, left band arrow", false, false, Move::Arrow, L, 5, {}, {{0, 1, 39, 27}, {0, 1, 8, 27}}, true},
+        {"stereo, left band drag", false, false, Move::Drag, L, 5, {{0, 1, 39, 27}}, {{0, 1, 39, 27}, {0, 1, 8, 27}}, true},
+        {"stereo, right band arrow", false, false, Move::Arrow, R, 5, {}, {{0, 1, 39, 27}}, false},
+        {"stereo, right band drag", false, false, Move::Drag, R, 5, {{0, 1, 8, 27}}, {{0, 1, 8, 27}, {0, 1, 39, 27}}, true},
+        {"dual, left band set", true, false, Move::Set, L, 5, {}, {{0, 0, 8, 27}}, false},
+        {"dual, left band drag", true, false, Move::Drag, L, 5, {}, {{0, 0, 8, 27}}, false},
+        {"dual, right band drag", true, false, Move::Drag, R, 5, {}, {{0, 0, 39, 27}}, false},
+        {"dual linked, left band arrow", true, true, Move::Arrow, L, 5, {}, {{0, 0, 8, 27}}, false},
+        {"dual linked, right band arrow", true, true, Move::Arrow, R, 5, {}, {{0, 0, 39, 27}}, false},
+        {"dual linked, left band drag", true, true, Move::Drag, L, 5, {{0, 0, 39, 27}}, {{0, 0, 39, 27}, {0, 0, 8, 27}}, true},
+        {"dual linked, right band drag", true, true, Move::Drag, R, 5, {{0, 0, 8, 27}}, {{0, 0, 8, 27}, {0, 0, 39, 27}}, true},
+        {"stereo, left gain arrow", false, false, Move::Arrow, L, -1, {}, {{0, 1, 66, 29}, {0, 1, 65, 29}}, true},
+        {"stereo, right gain arrow", false, false, Move::Arrow, R, -1, {}, {{0, 1, 65, 29}, {0, 1, 66, 29}}, true},
+        {"stereo, left gain drag", false, false, Move::Drag, L, -1, {{0, 1, 66, 29}}, {{0, 1, 66, 29}, {0, 1, 65, 29}}, true},
+        {"dual, left gain arrow", true, false, Move::Arrow, L, -1, {}, {{0, 0, 65, 29}}, false},
+        {"dual linked, left gain drag", true, true, Move::Drag, L, -1, {}, {{0, 0, 65, 29}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.dual, [](emulator::Bytes& dump) {  // the device keeps the last case's edits
+            flatExcept(dump, {{bandByte(L, 5), 26}, {bandByte(R, 5), 26}, {gainByte(L), 28},
+                              {gainByte(R), 28}});
+        });
+        if (c.link) clickLabel(child("Label3"));
+        ASSERT_EQ(window->linkChannels(), c.link);
+        const Side other = c.side == L ? R : L;
+        VbScrollBar* bar = c.band >= 0 ? slider(c.side, c.band) : gainBar(c.side);
+        VbScrollBar* otherBar = c.band >= 0 ? slider(other, c.band) : gainBar(other);
+        const int start = bar->value();
+        const int otherStart = otherBar->value();
+        const int target = start + 1;
+        switch (c.move) {
+        case Move::Set: bar->setValue(target); break;
+        case Move::Arrow: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
+        case Move::Drag:
+            bar->dragTo(target);
+            EXPECT_EQ(rig.writes(), c.duringDrag);
+            bar->finishDrag();
+            break;
+        }
+        EXPECT_EQ(rig.writes(), c.all);
+        EXPECT_EQ(bar->value(), target);
+        EXPECT_EQ(otherBar->value(), c.otherFollows ? target : otherStart);
+        delete window;
+    }
+}
+
+TEST_F(GeqWindowTest, LeftBandMoveShowsItsGainText) {
+    open(true);
+    slider(L, 5)->setValue(27);
+    EXPECT_EQ(valueLabel(L, 5)->text(), "+1.5");
+    EXPECT_EQ(valueLabel(L, 5)->toolTip(), "+1.5 db");
+    EXPECT_EQ(child("Label5")->text(), "L: +1.5 dB");
+    EXPECT_EQ(rig.writes(), (std::vector<W>{{0, 0, 8, 27}}));
+}
+
+TEST_F(GeqWindowTest, LabelsAndTooltipsFollowTheCodeAndTheLocale) {
+    open(true);
+    struct Case {
+        int code;
+        const char* point;
+        const char* comma;
+    };
+    const Case cases[] = {{0, "+15", "+15"}, {29, "+0.5", "+0,5"}, {30, "0", "0"},
+                          {31, "-0.5", "-0,5"}, {60, "-15", "-15"}};
+    for (bool german : {false, true}) {
+        std::optional<LocaleScope> scope;
+        if (german) scope.emplace(QLocale(QLocale::German));
+        for (const Case& c : cases) {
+            const QString text = QLatin1String(german ? c.comma : c.point);
+            SCOPED_TRACE(text.toStdString());
+            slider(L, 5)->setValue(c.code);
+            slider(R, 7)->setValue(c.code);
+            gainBar(R)->setValue(c.code);
+            EXPECT_EQ(valueLabel(L, 5)->text(), text);
+            EXPECT_EQ(valueLabel(L, 5)->toolTip(), text + " db");
+            EXPECT_EQ(valueLabel(R, 7)->text(), text);
+            EXPECT_EQ(valueLabel(R, 7)->toolTip(), text + " db");
+            EXPECT_EQ(child("Label5")->text(), "L: " + text + " dB");
+            EXPECT_EQ(gainLabel(R)->text(), text);
+            EXPECT_EQ(gainLabel(R)->toolTip(), "0 db");  // gain tooltips never change
+            EXPECT_EQ(child("Label6")->text(), "R: " + text + " dB");
+        }
+    }
+    // The slider's top end is +15 dB.
+    EXPECT_EQ(slider(L, 0)->minimum(), 0);
+    EXPECT_EQ(slider(L, 0)->maximum(), 60);
+    EXPECT_FALSE(slider(L, 0)->invertedAppearance());
+
+    EXPECT_EQ(child("GEQFrequencyR_0")->text(), "20");
+    EXPECT_EQ(child("GEQFrequencyR_0")->toolTip(), "20");
+    EXPECT_EQ(child("GEQFrequencyR_18")->text(), "1.25K");
+    EXPECT_EQ(child("GEQFrequencyR_18")->toolTip(), "1.25K hz");
+    EXPECT_EQ(child("GEQFrequencyR_20")->text(), "2K");
+}
+
+// ---- the buttons --------------------------------------------------------------------------
+
+TEST_F(GeqWindowTest, ClearSendsOnlyForControlsWhoseCodeChanges) {
+    struct Case {
+        const char* name;
+        bool dual;
+        std::initializer_list<std::pair<int, int>> bytes;
+        std::vector<W> writes;
+    };
+    const Case cases[] = {
+        {"dual mono", true, {{bandByte(L, 3), 10}, {bandByte(R, 7), 50}, {gainByte(R), 20}},
+         {{0, 0, 6, 30}, {0, 0, 41, 30}, {0, 0, 66, 30}}},
+        // Right first, then left; the left one's mirror moves nothing more.
+        {"stereo link", false, {{bandByte(L, 3), 10}, {bandByte(R, 3), 12}},
+         {{0, 1, 37, 30}, {0, 1, 6, 30}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(c.dual, [&](emulator::Bytes& dump) { flatExcept(dump, c.bytes); });
+        const GeqCodes before = shown();
+
+        rig.dialogs.answers.push_back(MsgResult::Cancel);
+        press("Command2");
+        EXPECT_TRUE(rig.sent().isEmpty());
+        EXPECT_EQ(shown(), before);
+
+        press("Command2");  // OK
+        ASSERT_EQ(rig.dialogs.messages.size(), 2u);
+        EXPECT_EQ(rig.dialogs.messages[1].text, "Do you rearly want to set all EQ's to zero?");
+        EXPECT_EQ(rig.dialogs.messages[1].title, "Reset all Equalizers?");
+        EXPECT_EQ(rig.dialogs.messages[1].buttons, MsgButtons::OkCancel);
+        EXPECT_EQ(rig.writes(), c.writes);
+        GeqCodes flat;
+        flat.fill(30);
+        EXPECT_EQ(shown(), flat);
+        EXPECT_EQ(onDevice(), flat);
+        rig.dialogs.messages.clear();
+        delete window;
+    }
+}
+
+TEST_F(GeqWindowTest, ReloadShowsTheDevicesValuesAndTurnsTheLinkOff) {
+    open(true);
+    QLabel* plus = child("Label3");
+    clickLabel(plus);
+    EXPECT_TRUE(window->linkChannels());
+    EXPECT_EQ(plus->palette().color(QPalette::Window), kGreen);
+
+    slider(L, 5)->setValue(27);  // an edit: it reaches the device
+    EXPECT_EQ(rig.device().current()[bandByte(L, 5)], 27);
+    rig.link.GeqSendEnabled = false;  // the window and the device drift apart
+    slider(L, 5)->setValue(40);
+    rig.link.GeqSendEnabled = true;
+    rig.clearSent();
+
+    press("Command1");
+    EXPECT_EQ(slider(L, 5)->value(), 27);
+    EXPECT_EQ(valueLabel(L, 5)->text(), "+1.5");
+    EXPECT_EQ(shown(), onDevice());
+    EXPECT_TRUE(rig.writes().empty()) << "no screen switch, nothing written back";
+    EXPECT_FALSE(window->linkChannels());
+    EXPECT_EQ(plus->palette().color(QPalette::Window), kRed);
+    EXPECT_TRUE(plus->isVisible());
+    EXPECT_TRUE(rig.link.GeqSendEnabled);
+}
+
+// ---- settings files -----------------------------------------------------------------------
+
+TEST_F(GeqWindowTest, SavedFileLoadsBackAndSavesAgainByteForByte) {
+    GeqCodes pattern{};
+    for (int k = 0; k < kGeqFileCodes; ++k) pattern[k] = (k * 7) % 61;
+    open(true, [&](emulator::Bytes& dump) {
+        for (int band = 0; band < kGeqBands; ++band) {
+            dump[bandByte(L, band)] = std::uint8_t(pattern[geqLeftBand(band)]);
+            dump[bandByte(R, band)] = std::uint8_t(pattern[geqRightBand(band)]);
+        }
+        for (Side k : {L, R}) dump[gainByte(k)] = std::uint8_t(pattern[geqGain(k)]);
+    });
+    ASSERT_EQ(shown(), pattern);
+
+    const QString first = rig.path("first.geq");
+    rig.dialogs.files.push_back(first);
+    press("StoreLocal");
+    ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
+    EXPECT_EQ(rig.dialogs.fileRequests[0].filter, "GEQ Settings (*.geq)|*.geq");
+    EXPECT_EQ(rig.dialogs.texts(), QStringList{first});  // the path, nothing else
+    EXPECT_EQ(readFile(first), geqFileText(pattern));
+
+    press("Command2");  // everything to 0 dB
+    rig.clearSent();
+    rig.dialogs.messages.clear();
+    rig.dialogs.files.push_back(first);
+    press("LoadLocal");
+    EXPECT_EQ(rig.dialogs.texts(),
+              (QStringList{"This overwrites to current GEQ Settings. Continue?", "Ready!"}));
+    EXPECT_EQ(rig.dialogs.messages[0].title, "Read local GEQ-Settings");
+    EXPECT_EQ(shown(), pattern);
+    EXPECT_EQ(onDevice(), pattern);  // each change went out
+    EXPECT_EQ(rig.writes().size(), size_t(kGeqFileCodes - 1));  // all but the one code 30
+
+    const QString second = rig.path("second.geq");
+    rig.dialogs.files.push_back(second);
+    press("StoreLocal");
+    EXPECT_EQ(readFile(second), readFile(first));
+}
+
+TEST_F(GeqWindowTest, LoadInStereoLinkMovesTheRightBandWithTheLeftFirst) {
+    open(false, [](emulator::Bytes& dump) { flatExcept(dump, {}); });
+    GeqCodes codes;
+    codes.fill(30);
+    codes[geqLeftBand(0)] = 10;
+    codes[geqRightBand(0)] = 12;
+    const QString path = rig.path("stereo.geq");
+    writeFile(path, geqFileText(codes));
+    rig.dialogs.files.push_back(path);
+    press("LoadLocal");
+    EXPECT_EQ(rig.writes(), (std::vector<W>{{0, 1, 34, 10}, {0, 1, 3, 10}, {0, 1, 34, 12}}));
+    EXPECT_EQ(shown(), codes);
+}
+
+TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
+    GeqCodes zeros;
+    zeros.fill(0);
+    GeqCodes with61 = zeros;
+    with61[11] = 61;
+    const QByteArray lines40 = geqFileText(zeros).left(40 * 5);  // "0" CR LF: 5 bytes a line
+    const struct {
+        const char* name;
+        QByteArray text;
+        const char* reason;
+    } cases[] = {
+        {"40 lines", lines40, "holds 40 values"},
+        {"an item of 61", geqFileText(with61), "value 12 (\"61\")"},
+        {"empty", "", "holds 0 values"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(false);
+        const GeqCodes before = shown();
+        const emulator::Bytes device = rig.device().current();
+        const QString path = rig.path(QStringLiteral("bad.geq"));
+        writeFile(path, c.text);
+        rig.dialogs.messages.clear();
+        rig.dialogs.files.push_back(path);
+        press("LoadLocal");
+        EXPECT_TRUE(rig.sent().isEmpty());
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(rig.device().current(), device);
+        ASSERT_EQ(rig.dialogs.messages.size(), 2u);
+        const MessageRequest& refusal = rig.dialogs.messages[1];
+        EXPECT_EQ(refusal.icon, MsgIcon::Critical);
+        EXPECT_EQ(refusal.title, "Read local GEQ-Settings");
+        EXPECT_TRUE(refusal.text.contains(path));
+        EXPECT_TRUE(refusal.text.contains(QLatin1String(c.reason))) << refusal.text.toStdString();
+        delete window;
+    }
+}
+
+TEST_F(GeqWindowTest, CancelledLoadAndSaveStaySilent) {
+    open(false);
+    rig.dialogs.answers.push_back(MsgResult::Cancel);
+    press("LoadLocal");
+    EXPECT_TRUE(rig.dialogs.fileRequests.empty());
+    press("LoadLocal");   // OK, then Cancel in the file dialog
+    press("StoreLocal");  // Cancel in the file dialog
+    EXPECT_EQ(rig.dialogs.fileRequests.size(), 2u);
+    EXPECT_EQ(rig.dialogs.messages.size(), 2u);  // the two load questions
+    EXPECT_TRUE(rig.sent().isEmpty());
+    EXPECT_TRUE(QDir(rig.dir.path()).entryList({"*.geq"}).isEmpty());
+}
+
+TEST_F(GeqWindowTest, OverwriteIsAskedAndNoLeavesTheFileUntouched) {
+    open(false);
+    const QString path = rig.path("old.geq");
+    writeFile(path, "keep me");
+    for (MsgResult answer : {MsgResult::No, MsgResult::Yes}) {
+        rig.dialogs.messages.clear();
+        rig.dialogs.files.push_back(path);
+        rig.dialogs.answers = {MsgResult::Ok, answer};
+        press("StoreLocal");
+        ASSERT_EQ(rig.dialogs.messages.size(), 2u);
+        EXPECT_EQ(rig.dialogs.messages[1].text, "File already exists. Overwrite ?");
+        EXPECT_EQ(rig.dialogs.messages[1].title, "Write GEQ-Settings");
+        EXPECT_EQ(rig.dialogs.messages[1].buttons, MsgButtons::YesNo);
+        EXPECT_EQ(readFile(path), answer == MsgResult::No ? QByteArray("keep me") : geqFileText(shown()));
+    }
+}
+
+TEST_F(GeqWindowTest, FailedSaveSaysSo) {
+    open(false);
+    const QString path = rig.path("missing/eq.geq");
+    rig.dialogs.files.push_back(path);
+    press("StoreLocal");
+    ASSERT_EQ(rig.dialogs.messages.size(), 2u);
+    const MessageRequest& failure = rig.dialogs.messages[1];
+    EXPECT_EQ(failure.icon, MsgIcon::Critical);
+    EXPECT_EQ(failure.title, "Write GEQ-Settings");
+    EXPECT_TRUE(failure.text.contains(path));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// ---- what users see -----------------------------------------------------------------------
+
+// Every text fits its control with the widest values shown. With VELTRANA_SCREENSHOTS set
+// to a folder, saves geq_stereo.png and geq_dual.png there.
+TEST_F(GeqWindowTest, TextsFitAndPictures) {
+    const QString folder = qEnvironmentVariable("VELTRANA_SCREENSHOTS");
+    for (bool dual : {false, true}) {
+        SCOPED_TRACE(dual ? "dual mono" : "stereo link");
+        open(dual, [](emulator::Bytes& dump) { flatExcept(dump, {}); });
+        slider(L, 3)->setValue(1);    // "+14.5": the widest value text
+        slider(R, 18)->setValue(59);  // "-14.5"
+        gainBar(R)->setValue(1);
+        for (QLabel* label : window->findChildren<QLabel*>()) {
+            if (label->text().isEmpty()) continue;  // the banner
+            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
+                << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+        }
+        for (QPushButton* button : window->findChildren<QPushButton*>())
+            EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
+        const QPixmap picture = window->grab();
+        EXPECT_EQ(picture.size(), window->size());
+        if (!folder.isEmpty())
+            picture.save(QDir(folder).filePath(dual ? "geq_dual.png" : "geq_stereo.png"));
+        delete window;
+    }
+}
+
+}  // namespace
