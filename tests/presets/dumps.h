@@ -18,7 +18,7 @@ inline Bytes makeDump(const QString& name, int flag = 1, int deviceId = 0, int s
     d[3] = 0x32;
     d[4] = std::uint8_t(deviceId);
     d[5] = 0x12;
-    d[6] = 0x10;
+    d[6] = 0x20;  // the function byte of a dump reply
     d[7] = std::uint8_t(slot);
     for (int i = 8; i < 360; ++i) d[i] = std::uint8_t((i * 7 + slot) % 128);
     d[359] = 1;
