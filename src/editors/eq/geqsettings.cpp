@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QSaveFile>
-
 #include <cmath>
 
 namespace veltrana {
@@ -14,7 +13,9 @@ QString buildGEQstr(int code) {
     return QLatin1String(x > 0 ? "-" : "+") + QLocale().toString(std::abs(x));
 }
 
-QString geqValueTooltip(const QString& gainText) { return gainText + QLatin1String(" db"); }
+QString geqValueTooltip(const QString& gainText) {
+    return gainText + QLatin1String(" db");
+}
 
 QString geqLastValueText(int channel, const QString& gainText) {
     return QLatin1String(channel == 0 ? "L: " : "R: ") + gainText + QLatin1String(" dB");
@@ -22,9 +23,10 @@ QString geqLastValueText(int channel, const QString& gainText) {
 
 const QStringList& geqFrequencyCaptions() {
     static const QStringList captions = [] {
-        QStringList list = QStringLiteral("20/25/31.5/40/50/63/80/100/125/160/200/250/315/400/"
-                                          "500/630/800/1K/1.25K/1.6K/ 2K/ 2.5K/3.15K/4K/5K/"
-                                          "6.3K/8K/10K/12.5K/16K/20K")
+        QStringList list = QStringLiteral(
+                               "20/25/31.5/40/50/63/80/100/125/160/200/250/315/400/"
+                               "500/630/800/1K/1.25K/1.6K/ 2K/ 2.5K/3.15K/4K/5K/"
+                               "6.3K/8K/10K/12.5K/16K/20K")
                                .split(QLatin1Char('/'));
         for (QString& caption : list) caption = caption.trimmed();
         return list;

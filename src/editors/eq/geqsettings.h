@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-
 #include <array>
 #include <optional>
 
@@ -19,9 +18,15 @@ constexpr int kGeqFileCodes = 2 * kGeqBands + 2;
 // The codes of a .geq file, in file order.
 using GeqCodes = std::array<int, kGeqFileCodes>;
 // Positions in GeqCodes.
-constexpr int geqLeftBand(int band) { return band; }
-constexpr int geqRightBand(int band) { return kGeqBands + band; }
-constexpr int geqGain(int channel) { return 2 * kGeqBands + channel; }
+constexpr int geqLeftBand(int band) {
+    return band;
+}
+constexpr int geqRightBand(int band) {
+    return kGeqBands + band;
+}
+constexpr int geqGain(int channel) {
+    return 2 * kGeqBands + channel;
+}
 
 // Gain text of a code without unit: "+15", "+14.5", .., "0", .., "-15", with the decimal
 // separator of the default QLocale.

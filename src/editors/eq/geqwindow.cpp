@@ -1,9 +1,5 @@
 #include "geqwindow.h"
 
-#include "link/devicelink.h"
-#include "platform/dialogs.h"
-#include "platform/ui.h"
-
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +9,10 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "link/devicelink.h"
+#include "platform/dialogs.h"
+#include "platform/ui.h"
+
 using namespace veltrana;
 
 namespace {
@@ -20,11 +20,19 @@ namespace {
 constexpr int kModule = 0;  // the graphic equaliser's device module
 
 // SettingWrite offsets of module 0.
-constexpr int bandOffset(int side, int band) { return (side == 0 ? 3 : 34) + band; }
-constexpr int gainOffset(int channel) { return 65 + channel; }
+constexpr int bandOffset(int side, int band) {
+    return (side == 0 ? 3 : 34) + band;
+}
+constexpr int gainOffset(int channel) {
+    return 65 + channel;
+}
 // Dump positions: the two channels' bands interleaved, then the two gains.
-constexpr int bandImageIndex(int side, int band) { return 13 + 2 * band + side; }
-constexpr int gainImageIndex(int channel) { return 75 + channel; }
+constexpr int bandImageIndex(int side, int band) {
+    return 13 + 2 * band + side;
+}
+constexpr int gainImageIndex(int channel) {
+    return 75 + channel;
+}
 
 // Layout in twips.
 constexpr int kBandLeft = 720, kBandPitch = 360, kBarWidth = 255, kBarHeight = 2000;
@@ -71,8 +79,7 @@ VbScrollBar* geqBar(QWidget* parent, const QString& name, int left, int top, int
 
 }  // namespace
 
-Form_GEQR::Form_GEQR(DeviceLink& link, QWidget* parent)
-    : QWidget(parent, Qt::Window), link_(link) {
+Form_GEQR::Form_GEQR(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("Form_GEQR"));
     setWindowTitle(QStringLiteral("GEQ Settings"));
@@ -93,14 +100,15 @@ void Form_GEQR::buildControls() {
             valueLabel(this, indexed("GEQFrequencyR", band), geqFrequencyCaptions().at(band),
                        geqFrequencyTooltip(band), labelLeft, kCaptionTop);
         for (int side : {Left, Right}) {
-            auto* slider = geqBar(this,
-                                  indexed(side == Left ? "SliderLeftChannel" : "SliderRightChannel",
-                                          band),
-                                  left, kSliderTop[side], side == Left ? 5 : 1);
+            auto* slider = geqBar(
+                this, indexed(side == Left ? "SliderLeftChannel" : "SliderRightChannel", band),
+                left, kSliderTop[side], side == Left ? 5 : 1);
             sliders_[side][band] = slider;
             const auto s = static_cast<Side>(side);
-            connect(slider, &VbScrollBar::change, this, [this, s, band](int v) { bandChange(s, band, v); });
-            connect(slider, &VbScrollBar::scroll, this, [this, s, band](int v) { bandScroll(s, band, v); });
+            connect(slider, &VbScrollBar::change, this,
+                    [this, s, band](int v) { bandChange(s, band, v); });
+            connect(slider, &VbScrollBar::scroll, this,
+                    [this, s, band](int v) { bandScroll(s, band, v); });
             valueLabels_[side][band] =
                 valueLabel(this, indexed(side == Left ? "GEQSettingsL" : "GEQSettingsR", band),
                            QStringLiteral("0"), geqValueTooltip(QStringLiteral("0")), labelLeft,
@@ -115,8 +123,7 @@ void Form_GEQR::buildControls() {
         connect(bar, &VbScrollBar::change, this, [this, k](int v) { gainChange(k, v); });
         connect(bar, &VbScrollBar::scroll, this, [this, k](int v) { mirrorGain(k, v); });
         gainLabels_[k] = valueLabel(this, indexed("GAINSettings", k), QStringLiteral("0"),
-                                    geqValueTooltip(QStringLiteral("0")), kGainLeft,
-                                    kValueTop[k]);
+                                    geqValueTooltip(QStringLiteral("0")), kGainLeft, kValueTop[k]);
         gainLabels_[k]->setFixedWidth(twips(375));
     }
 
@@ -181,7 +188,9 @@ void Form_GEQR::buildControls() {
     }
 }
 
-bool Form_GEQR::stereoLink() const { return link_.ChannelModeCode.trimmed() == QLatin1String("01"); }
+bool Form_GEQR::stereoLink() const {
+    return link_.ChannelModeCode.trimmed() == QLatin1String("01");
+}
 
 void Form_GEQR::send(int offset, int code) {
     if (link_.GeqSendEnabled) link_.writeSetting(kModule, offset, 1, code);

@@ -8,11 +8,10 @@
 // GAINSettings_0 / _1, Label1, Label2, Label3 (the "+" link toggle), Label5, Label6,
 // ChannelMode (QLabel), LoadLocal, StoreLocal, Command2, Command1 (QPushButton).
 
-#include "editors/eq/geqsettings.h"
-
 #include <QWidget>
-
 #include <array>
+
+#include "editors/eq/geqsettings.h"
 
 class QLabel;
 class QPushButton;
@@ -24,18 +23,18 @@ class VbScrollBar;
 
 class Form_GEQR : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit Form_GEQR(veltrana::DeviceLink& link, QWidget* parent = nullptr);
     // The opening sequence; the opener calls it right after show().
     void load();
 
     bool linkChannels() const { return linkChannels_; }
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     enum Side { Left = 0, Right = 1 };
 
     void buildControls();

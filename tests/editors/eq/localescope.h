@@ -4,12 +4,12 @@
 
 // Sets the default locale for a scope and puts the previous one back.
 class LocaleScope {
-public:
+  public:
     explicit LocaleScope(const QLocale& locale) : saved_(QLocale()) { QLocale::setDefault(locale); }
     ~LocaleScope() { QLocale::setDefault(saved_); }
     LocaleScope(const LocaleScope&) = delete;
     LocaleScope& operator=(const LocaleScope&) = delete;
 
-private:
+  private:
     QLocale saved_;
 };

@@ -1,17 +1,16 @@
 // Gain texts, band captions and the .geq file, without a window.
 
-#include "editors/eq/geqsettings.h"
-#include "localescope.h"
+#include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
-
 #include <csignal>
-#include <sys/resource.h>
+
+#include "editors/eq/geqsettings.h"
+#include "localescope.h"
 
 using namespace veltrana;
 
@@ -37,8 +36,8 @@ TEST(GeqText, GainTextFollowsTheLocaleDecimalMark) {
         const char* point;
         const char* comma;
     };
-    const Case cases[] = {{0, "+15", "+15"},       {1, "+14.5", "+14,5"}, {29, "+0.5", "+0,5"},
-                          {30, "0", "0"},          {31, "-0.5", "-0,5"},  {59, "-14.5", "-14,5"},
+    const Case cases[] = {{0, "+15", "+15"}, {1, "+14.5", "+14,5"}, {29, "+0.5", "+0,5"},
+                          {30, "0", "0"},    {31, "-0.5", "-0,5"},  {59, "-14.5", "-14,5"},
                           {60, "-15", "-15"}};
     for (const Case& c : cases) {
         EXPECT_EQ(buildGEQstr(c.code), QLatin1String(c.point)) << c.code;
@@ -140,8 +139,8 @@ TEST(GeqFile, RefusesShortFilesAndCodesOutOfRange) {
     for (const Case& c : cases) {
         const GeqFileContents r = parseGeqFile(c.text);
         EXPECT_FALSE(r.codes) << c.name;
-        EXPECT_TRUE(r.error.contains(QLatin1String(c.reason))) << c.name << ": "
-                                                               << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QLatin1String(c.reason)))
+            << c.name << ": " << r.error.toStdString();
         EXPECT_TRUE(r.error.contains(QLatin1String("Nothing was changed"))) << c.name;
     }
 }

@@ -1,9 +1,6 @@
 // The graphic equaliser window on the emulated device.
 
-#include "editors/eq/geqwindow.h"
-#include "localescope.h"
-#include "platform/ui.h"
-#include "support/rig.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDir>
@@ -12,12 +9,14 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <functional>
 #include <optional>
+
+#include "editors/eq/geqwindow.h"
+#include "localescope.h"
+#include "platform/ui.h"
+#include "support/rig.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;
@@ -28,8 +27,12 @@ namespace {
 enum Side { L = 0, R = 1 };
 
 // Dump positions of the graphic equaliser.
-constexpr int bandByte(Side side, int band) { return 13 + 2 * band + side; }
-constexpr int gainByte(Side side) { return 75 + side; }
+constexpr int bandByte(Side side, int band) {
+    return 13 + 2 * band + side;
+}
+constexpr int gainByte(Side side) {
+    return 75 + side;
+}
 constexpr int kChannelModeByte = 359;
 
 void clickLabel(QWidget* w) {
@@ -54,7 +57,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 }
 
 class GeqWindowTest : public ::testing::Test {
-protected:
+  protected:
     ~GeqWindowTest() override { delete window; }
 
     // Sets up the device's current settings, looks the device up and opens the window; the
@@ -85,16 +88,20 @@ protected:
         return c;
     }
     VbScrollBar* slider(Side side, int band) const {
-        return child<VbScrollBar>(
-            QStringLiteral("%1_%2").arg(side == L ? "SliderLeftChannel" : "SliderRightChannel").arg(band));
+        return child<VbScrollBar>(QStringLiteral("%1_%2")
+                                      .arg(side == L ? "SliderLeftChannel" : "SliderRightChannel")
+                                      .arg(band));
     }
     VbScrollBar* gainBar(Side side) const {
         return child<VbScrollBar>(QStringLiteral("FlatScrollBar1_%1").arg(side));
     }
     QLabel* valueLabel(Side side, int band) const {
-        return child(QStringLiteral("%1_%2").arg(side == L ? "GEQSettingsL" : "GEQSettingsR").arg(band));
+        return child(
+            QStringLiteral("%1_%2").arg(side == L ? "GEQSettingsL" : "GEQSettingsR").arg(band));
     }
-    QLabel* gainLabel(Side side) const { return child(QStringLiteral("GAINSettings_%1").arg(side)); }
+    QLabel* gainLabel(Side side) const {
+        return child(QStringLiteral("GAINSettings_%1").arg(side));
+    }
     void press(const char* button) { child<QPushButton>(QLatin1String(button))->click(); }
 
     // The 64 codes the window shows, in file order.
@@ -125,7 +132,8 @@ protected:
 
 // Every band and gain at 30 but a few.
 void flatExcept(emulator::Bytes& dump, std::initializer_list<std::pair<int, int>> bytes) {
-    for (int band = 0; band < kGeqBands; ++band) dump[bandByte(L, band)] = dump[bandByte(R, band)] = 30;
+    for (int band = 0; band < kGeqBands; ++band)
+        dump[bandByte(L, band)] = dump[bandByte(R, band)] = 30;
     dump[gainByte(L)] = dump[gainByte(R)] = 30;
     for (auto [index, value] : bytes) dump[index] = std::uint8_t(value);
 }
@@ -148,7 +156,8 @@ TEST_F(GeqWindowTest, OpeningStopsStreamsReadsSwitchesTheScreenThenFillsWithoutS
 
     EXPECT_EQ(sentAtStop, 0) << "the stream stops before the dump request";
     ASSERT_FALSE(rig.sent().isEmpty());
-    EXPECT_TRUE(rig.sent().first().startsWith(QLatin1String("F0 00 20 32 7F 12 60 00"))) << rig.sent().first().toStdString();
+    EXPECT_TRUE(rig.sent().first().startsWith(QLatin1String("F0 00 20 32 7F 12 60 00")))
+        << rig.sent().first().toStdString();
     // The screen switch is the only write, and it went out before the first slider moved.
     EXPECT_EQ(rig.writes(), (std::vector<W>{{127, 1, 0, 0}}));
     EXPECT_EQ(writesAtFill, 1u);
@@ -208,36 +217,39 @@ TEST_F(GeqWindowTest, MessageOrderOfClicksAndDrags) {
         bool dual, link;
         Move move;
         Side side;
-        int band;  // -1: the gain bar of `side`
+        int band;                   // -1: the gain bar of `side`
         std::vector<W> duringDrag;  // writes after the first step (Drag only)
         std::vector<W> all;
         bool otherFollows;
     };
     // Band 5 and both gains start at code 26 / 28; every move goes one step up to 27 / 29.
+    // clang-format off
     const Case cases[] = {
-        {"stereo, left band set", false, false, Move::Set, L, 5, {}, {{0, 1, 39, 27}, {0, 1, 8, 27}}, true},
-        {"stereo, left band arrow", false, false, Move::Arrow, L, 5, {}, {{0, 1, 39, 27}, {0, 1, 8, 27}}, true},
-        {"stereo, left band drag", false, false, Move::Drag, L, 5, {{0, 1, 39, 27}}, {{0, 1, 39, 27}, {0, 1, 8, 27}}, true},
-        {"stereo, right band arrow", false, false, Move::Arrow, R, 5, {}, {{0, 1, 39, 27}}, false},
-        {"stereo, right band drag", false, false, Move::Drag, R, 5, {{0, 1, 8, 27}}, {{0, 1, 8, 27}, {0, 1, 39, 27}}, true},
-        {"dual, left band set", true, false, Move::Set, L, 5, {}, {{0, 0, 8, 27}}, false},
-        {"dual, left band drag", true, false, Move::Drag, L, 5, {}, {{0, 0, 8, 27}}, false},
-        {"dual, right band drag", true, false, Move::Drag, R, 5, {}, {{0, 0, 39, 27}}, false},
-        {"dual linked, left band arrow", true, true, Move::Arrow, L, 5, {}, {{0, 0, 8, 27}}, false},
-        {"dual linked, right band arrow", true, true, Move::Arrow, R, 5, {}, {{0, 0, 39, 27}}, false},
-        {"dual linked, left band drag", true, true, Move::Drag, L, 5, {{0, 0, 39, 27}}, {{0, 0, 39, 27}, {0, 0, 8, 27}}, true},
-        {"dual linked, right band drag", true, true, Move::Drag, R, 5, {{0, 0, 8, 27}}, {{0, 0, 8, 27}, {0, 0, 39, 27}}, true},
-        {"stereo, left gain arrow", false, false, Move::Arrow, L, -1, {}, {{0, 1, 66, 29}, {0, 1, 65, 29}}, true},
-        {"stereo, right gain arrow", false, false, Move::Arrow, R, -1, {}, {{0, 1, 65, 29}, {0, 1, 66, 29}}, true},
-        {"stereo, left gain drag", false, false, Move::Drag, L, -1, {{0, 1, 66, 29}}, {{0, 1, 66, 29}, {0, 1, 65, 29}}, true},
-        {"dual, left gain arrow", true, false, Move::Arrow, L, -1, {}, {{0, 0, 65, 29}}, false},
-        {"dual linked, left gain drag", true, true, Move::Drag, L, -1, {}, {{0, 0, 65, 29}}, false},
+        {"stereo, left band set",        false, false, Move::Set,   L, 5,  {},               {{0, 1, 39, 27}, {0, 1, 8, 27}},  true},
+        {"stereo, left band arrow",      false, false, Move::Arrow, L, 5,  {},               {{0, 1, 39, 27}, {0, 1, 8, 27}},  true},
+        {"stereo, left band drag",       false, false, Move::Drag,  L, 5,  {{0, 1, 39, 27}}, {{0, 1, 39, 27}, {0, 1, 8, 27}},  true},
+        {"stereo, right band arrow",     false, false, Move::Arrow, R, 5,  {},               {{0, 1, 39, 27}},                 false},
+        {"stereo, right band drag",      false, false, Move::Drag,  R, 5,  {{0, 1, 8, 27}},  {{0, 1, 8, 27}, {0, 1, 39, 27}},  true},
+        {"dual, left band set",          true,  false, Move::Set,   L, 5,  {},               {{0, 0, 8, 27}},                  false},
+        {"dual, left band drag",         true,  false, Move::Drag,  L, 5,  {},               {{0, 0, 8, 27}},                  false},
+        {"dual, right band drag",        true,  false, Move::Drag,  R, 5,  {},               {{0, 0, 39, 27}},                 false},
+        {"dual linked, left band arrow", true,  true,  Move::Arrow, L, 5,  {},               {{0, 0, 8, 27}},                  false},
+        {"dual linked, right band arrow",true,  true,  Move::Arrow, R, 5,  {},               {{0, 0, 39, 27}},                 false},
+        {"dual linked, left band drag",  true,  true,  Move::Drag,  L, 5,  {{0, 0, 39, 27}}, {{0, 0, 39, 27}, {0, 0, 8, 27}},  true},
+        {"dual linked, right band drag", true,  true,  Move::Drag,  R, 5,  {{0, 0, 8, 27}},  {{0, 0, 8, 27}, {0, 0, 39, 27}},  true},
+        {"stereo, left gain arrow",      false, false, Move::Arrow, L, -1, {},               {{0, 1, 66, 29}, {0, 1, 65, 29}}, true},
+        {"stereo, right gain arrow",     false, false, Move::Arrow, R, -1, {},               {{0, 1, 65, 29}, {0, 1, 66, 29}}, true},
+        {"stereo, left gain drag",       false, false, Move::Drag,  L, -1, {{0, 1, 66, 29}}, {{0, 1, 66, 29}, {0, 1, 65, 29}}, true},
+        {"dual, left gain arrow",        true,  false, Move::Arrow, L, -1, {},               {{0, 0, 65, 29}},                 false},
+        {"dual linked, left gain drag",  true,  true,  Move::Drag,  L, -1, {},               {{0, 0, 65, 29}},                 false},
     };
+    // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open(c.dual, [](emulator::Bytes& dump) {  // the device keeps the last case's edits
-            flatExcept(dump, {{bandByte(L, 5), 26}, {bandByte(R, 5), 26}, {gainByte(L), 28},
-                              {gainByte(R), 28}});
+            flatExcept(
+                dump,
+                {{bandByte(L, 5), 26}, {bandByte(R, 5), 26}, {gainByte(L), 28}, {gainByte(R), 28}});
         });
         if (c.link) clickLabel(child("Label3"));
         ASSERT_EQ(window->linkChannels(), c.link);
@@ -248,13 +260,17 @@ TEST_F(GeqWindowTest, MessageOrderOfClicksAndDrags) {
         const int otherStart = otherBar->value();
         const int target = start + 1;
         switch (c.move) {
-        case Move::Set: bar->setValue(target); break;
-        case Move::Arrow: bar->triggerAction(QAbstractSlider::SliderSingleStepAdd); break;
-        case Move::Drag:
-            bar->dragTo(target);
-            EXPECT_EQ(rig.writes(), c.duringDrag);
-            bar->finishDrag();
-            break;
+            case Move::Set:
+                bar->setValue(target);
+                break;
+            case Move::Arrow:
+                bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+                break;
+            case Move::Drag:
+                bar->dragTo(target);
+                EXPECT_EQ(rig.writes(), c.duringDrag);
+                bar->finishDrag();
+                break;
         }
         EXPECT_EQ(rig.writes(), c.all);
         EXPECT_EQ(bar->value(), target);
@@ -279,8 +295,11 @@ TEST_F(GeqWindowTest, LabelsAndTooltipsFollowTheCodeAndTheLocale) {
         const char* point;
         const char* comma;
     };
-    const Case cases[] = {{0, "+15", "+15"}, {29, "+0.5", "+0,5"}, {30, "0", "0"},
-                          {31, "-0.5", "-0,5"}, {60, "-15", "-15"}};
+    const Case cases[] = {{0, "+15", "+15"},
+                          {29, "+0.5", "+0,5"},
+                          {30, "0", "0"},
+                          {31, "-0.5", "-0,5"},
+                          {60, "-15", "-15"}};
     for (bool german : {false, true}) {
         std::optional<LocaleScope> scope;
         if (german) scope.emplace(QLocale(QLocale::German));
@@ -322,10 +341,14 @@ TEST_F(GeqWindowTest, ClearSendsOnlyForControlsWhoseCodeChanges) {
         std::vector<W> writes;
     };
     const Case cases[] = {
-        {"dual mono", true, {{bandByte(L, 3), 10}, {bandByte(R, 7), 50}, {gainByte(R), 20}},
+        {"dual mono",
+         true,
+         {{bandByte(L, 3), 10}, {bandByte(R, 7), 50}, {gainByte(R), 20}},
          {{0, 0, 6, 30}, {0, 0, 41, 30}, {0, 0, 66, 30}}},
         // Right first, then left; the left one's mirror moves nothing more.
-        {"stereo link", false, {{bandByte(L, 3), 10}, {bandByte(R, 3), 12}},
+        {"stereo link",
+         false,
+         {{bandByte(L, 3), 10}, {bandByte(R, 3), 12}},
          {{0, 1, 37, 30}, {0, 1, 6, 30}}},
     };
     for (const Case& c : cases) {
@@ -409,7 +432,7 @@ TEST_F(GeqWindowTest, SavedFileLoadsBackAndSavesAgainByteForByte) {
               (QStringList{"This overwrites to current GEQ Settings. Continue?", "Ready!"}));
     EXPECT_EQ(rig.dialogs.messages[0].title, "Read local GEQ-Settings");
     EXPECT_EQ(shown(), pattern);
-    EXPECT_EQ(onDevice(), pattern);  // each change went out
+    EXPECT_EQ(onDevice(), pattern);                             // each change went out
     EXPECT_EQ(rig.writes().size(), size_t(kGeqFileCodes - 1));  // all but the one code 30
 
     const QString second = rig.path("second.geq");
@@ -496,7 +519,8 @@ TEST_F(GeqWindowTest, OverwriteIsAskedAndNoLeavesTheFileUntouched) {
         EXPECT_EQ(rig.dialogs.messages[1].text, "File already exists. Overwrite ?");
         EXPECT_EQ(rig.dialogs.messages[1].title, "Write GEQ-Settings");
         EXPECT_EQ(rig.dialogs.messages[1].buttons, MsgButtons::YesNo);
-        EXPECT_EQ(readFile(path), answer == MsgResult::No ? QByteArray("keep me") : geqFileText(shown()));
+        EXPECT_EQ(readFile(path),
+                  answer == MsgResult::No ? QByteArray("keep me") : geqFileText(shown()));
     }
 }
 
@@ -528,7 +552,8 @@ TEST_F(GeqWindowTest, TextsFitAndPictures) {
         for (QLabel* label : window->findChildren<QLabel*>()) {
             if (label->text().isEmpty()) continue;  // the banner
             EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-                << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
+                << label->objectName().toStdString() << " \"" << label->text().toStdString()
+                << "\"";
         }
         for (QPushButton* button : window->findChildren<QPushButton*>())
             EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
