@@ -1,11 +1,11 @@
 #include "hostselect.h"
 
-#include <optional>
-
 #include "link/emulated/emulatedhost.h"
 #include "link/rtmidi/rtmidihost.h"
 #include "platform/registry.h"
 #include "platform/savedsettings.h"
+
+#include <optional>
 
 namespace veltrana {
 

@@ -6,12 +6,12 @@
 // each one not set comes from the saved settings, section "MIDI", keys "Api", "In", "Out".
 // Without either: ALSA, every port but the system's own "Midi Through" port.
 
+#include "link/midihost.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <memory>
-
-#include "link/midihost.h"
 
 namespace veltrana {
 

@@ -1,13 +1,13 @@
 #include "dialogs.h"
 
+#include "helpfile.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-
-#include "helpfile.h"
 
 namespace veltrana {
 

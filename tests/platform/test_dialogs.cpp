@@ -1,4 +1,5 @@
-#include <gtest/gtest.h>
+#include "platform/dialogs.h"
+#include "platform/helpfile.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -8,8 +9,7 @@
 
 #include <functional>
 
-#include "platform/dialogs.h"
-#include "platform/helpfile.h"
+#include <gtest/gtest.h>
 
 using namespace veltrana;
 

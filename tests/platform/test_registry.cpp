@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
+#include "platform/registry.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include "platform/registry.h"
+#include <gtest/gtest.h>
 
 using veltrana::Registry;
 

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "platform/savedsettings.h"
 
 #include <QTemporaryDir>
 
-#include "platform/savedsettings.h"
+#include <gtest/gtest.h>
 
 using veltrana::SavedSettings;
 

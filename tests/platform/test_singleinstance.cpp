@@ -1,11 +1,12 @@
-#include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/singleinstance.h"
 
 #include <QLockFile>
 #include <QTemporaryDir>
 
-#include "platform/singleinstance.h"
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 using veltrana::SingleInstance;
 

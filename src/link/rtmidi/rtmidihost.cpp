@@ -1,16 +1,16 @@
 #include "rtmidihost.h"
 
-#include <rtmidi/RtMidi.h>
+#include "link/hostselect.h"
+#include "link/protocol/sysextext.h"
 
 #include <QMetaObject>
 #include <QtDebug>
 
+#include <rtmidi/RtMidi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <string>
-
-#include "link/hostselect.h"
-#include "link/protocol/sysextext.h"
 
 namespace veltrana {
 

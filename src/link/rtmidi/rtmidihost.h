@@ -5,6 +5,8 @@
 // there (SysEx that arrives in pieces is joined first) and handed to the MIDI host on the
 // user-interface thread, in the order it arrived.
 
+#include "link/midihost.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 
@@ -13,8 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <vector>
-
-#include "link/midihost.h"
 
 namespace veltrana {
 

@@ -1,15 +1,14 @@
 #include "jackserver.h"
 
-#include <sys/prctl.h>
-#include <unistd.h>
+#include "link/rtmidi/rtmidihost.h"
 
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 
 #include <csignal>
-
-#include "link/rtmidi/rtmidihost.h"
+#include <sys/prctl.h>
+#include <unistd.h>
 
 JackServer::JackServer() {
     static int started = 0;

@@ -1,8 +1,8 @@
-#include <gtest/gtest.h>
+#include "link/rtmidi/rtmidihost.h"
 
 #include <initializer_list>
 
-#include "link/rtmidi/rtmidihost.h"
+#include <gtest/gtest.h>
 
 using veltrana::MidiAssembler;
 

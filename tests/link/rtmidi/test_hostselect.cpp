@@ -1,14 +1,15 @@
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <QTemporaryDir>
-
 #include "link/emulated/emulatedhost.h"
 #include "link/hostselect.h"
 #include "link/rtmidi/rtmidihost.h"
 #include "platform/clock.h"
 #include "platform/registry.h"
 #include "platform/savedsettings.h"
+
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
 
 using namespace veltrana;
 

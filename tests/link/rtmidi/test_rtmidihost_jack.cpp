@@ -1,19 +1,20 @@
 // The RtMidi host on a JACK server of the test's own, against a second RtMidi client with
 // virtual ports ("PeerOut:to-host" sends to the program, "PeerIn:from-host" receives from it).
 
-#include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
+#include "jackserver.h"
+#include "link/protocol/sysextext.h"
+#include "link/rtmidi/rtmidihost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <rtmidi/RtMidi.h>
+
 #include <functional>
 #include <mutex>
 
-#include "jackserver.h"
-#include "link/protocol/sysextext.h"
-#include "link/rtmidi/rtmidihost.h"
+#include <gtest/gtest.h>
 
 using namespace veltrana;
 
