@@ -1,0 +1,96 @@
+#include "quickwindow.h"
+
+#include "link/devicelink.h"
+#include "platform/dialogs.h"
+#include "platform/ui.h"
+#include "presetlogic.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+
+namespace veltrana {
+
+using namespace presets;
+
+namespace {
+const QString kTitle = QStringLiteral("Recall Preset");
+const QString kInitialData = QStringLiteral("INITIAL DATA");
+}  // namespace
+
+Form_QUICK::Form_QUICK(DeviceLink& link, QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                          Qt::CustomizeWindowHint),
+      link_(link) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QStringLiteral("Form_QUICK"));
+    setWindowTitle(QStringLiteral("Quick-Preset Change"));
+    setWindowModality(Qt::ApplicationModal);
+    fixWindowSizeTw(this, 2265, 1065);
+
+    cb1_ = new QComboBox(this);
+    cb1_->setObjectName(QStringLiteral("CB1"));
+    cb1_->setEditable(false);
+    cb1_->setMaxVisibleItems(20);
+    placeTw(cb1_, 120, 120, 2025, 315);
+    recallButton_ = new QPushButton(QStringLiteral("Recall Preset"), this);
+    recallButton_->setObjectName(QStringLiteral("RecallButton"));
+    placeTw(recallButton_, 120, 555, 2025, 375);
+    connect(recallButton_, &QPushButton::clicked, this, &Form_QUICK::recall);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void Form_QUICK::load() {
+    link_.view().DisableMainButtons(this);
+    link_.stopStreams();
+    link_.pumpEvents();
+    link_.pause(100);
+    cb1_->addItem(kInitialData);
+    for (int slot = 1; slot < kSlots; ++slot)
+        cb1_->addItem(QStringLiteral("Preset %1").arg(slot, 2, 10, QLatin1Char('0')));
+    cb1_->setCurrentIndex(1);
+}
+
+void Form_QUICK::recall() {
+    Dialogs& dialogs = link_.dialogs();
+    const int slot = cb1_->currentIndex();
+    if (slot < 0) {
+        dialogs.message(QStringLiteral("Please choose a Preset at first."), MsgButtons::Ok,
+                        MsgIcon::Exclamation, kTitle);
+        return;
+    }
+    exchanging_ = true;
+    const Bytes d = link_.DEQReadPreset(slot);
+    exchanging_ = false;
+    if (dumpReceived(d)) {
+        const QString name = slot == 0 ? kInitialData : dumpName(d);
+        const QString question =
+            QStringLiteral("This will recall preset [") + name.trimmed() + QStringLiteral("]. Continue?");
+        if (dialogs.message(question, MsgButtons::OkCancel, MsgIcon::None, kTitle) != MsgResult::Ok)
+            return;
+        exchanging_ = true;
+        link_.ActivateDEQSetting(slot);
+        link_.pause(100);
+        link_.GetSettingsFromDEQ();
+        exchanging_ = false;
+    } else {
+        dialogs.message(QStringLiteral("Preset in empty!"), MsgButtons::Ok, MsgIcon::Information,
+                        kTitle);
+    }
+    close();
+}
+
+void Form_QUICK::closeEvent(QCloseEvent* event) {
+    if (exchanging_) {
+        event->ignore();
+        return;
+    }
+    link_.view().EnableMainButtons(this);
+    event->accept();
+}
+
+}  // namespace veltrana
