@@ -128,13 +128,13 @@ void Form_GEQR::buildControls() {
     }
 
     // Channel letters, the link toggle and the bottom row.
-    struct TextSpec {
+    struct TextLayout {
         const char* name;
         const char* caption;
         int left, top, width, height;
         double points;
     };
-    static constexpr TextSpec kTexts[] = {
+    static constexpr TextLayout kTexts[] = {
         {"Label1", "L", 150, 2160, 450, 570, 24},
         {"Label2", "R", 150, 4440, 450, 570, 24},
         {"Label3", "+", 120, 3360, 375, 375, 18},
@@ -144,7 +144,7 @@ void Form_GEQR::buildControls() {
     };
     QLabel* texts[std::size(kTexts)];
     for (size_t i = 0; i < std::size(kTexts); ++i) {
-        const TextSpec& t = kTexts[i];
+        const TextLayout& t = kTexts[i];
         texts[i] = new QLabel(QLatin1String(t.caption), this);
         texts[i]->setObjectName(QLatin1String(t.name));
         texts[i]->setFont(sansFont(t.points, true));
@@ -165,19 +165,19 @@ void Form_GEQR::buildControls() {
     line->setGeometry(0, twips(6120), width(), 3);
     setBackColor(line, Qt::black);
 
-    struct ButtonSpec {
+    struct ButtonLayout {
         const char* name;
         const char* caption;
         int left;
         void (Form_GEQR::*action)();
     };
-    static constexpr ButtonSpec kButtons[] = {
+    static constexpr ButtonLayout kButtons[] = {
         {"LoadLocal", "Load Setting", 5610, &Form_GEQR::loadLocal},
         {"StoreLocal", "Save Setting", 7410, &Form_GEQR::saveLocal},
         {"Command2", "Clear GEQ Values", 9210, &Form_GEQR::clearValues},
         {"Command1", "Reload DEQ Values", 11010, &Form_GEQR::reload},
     };
-    for (const ButtonSpec& b : kButtons) {
+    for (const ButtonLayout& b : kButtons) {
         auto* button = new QPushButton(QLatin1String(b.caption), this);
         button->setObjectName(QLatin1String(b.name));
         placeTw(button, b.left, 6240, 1710, 420);
