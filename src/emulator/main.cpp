@@ -45,36 +45,42 @@ constexpr const char* kUsage =
     "usage: veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] "
     "[--wire-speed]\n";
 
+std::optional<Options> refuse(const std::string& why) {
+    std::cerr << "veltrana-emulator: " << why << "\n" << kUsage;
+    return std::nullopt;
+}
+
 // nullopt after printing what is wrong.
 std::optional<Options> parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
-        const bool hasValue = i + 1 < argc;
         if (arg == "--wire-speed") {
             o.wireSpeed = true;
-        } else if (arg == "--api" && hasValue) {
-            const std::string api = argv[++i];
-            if (api == "jack")
+            continue;
+        }
+        if (arg != "--api" && arg != "--name" && arg != "--id" && arg != "--log")
+            return refuse("unknown option \"" + arg + "\"");
+        if (i + 1 >= argc) return refuse(arg + " needs a value");
+        const std::string value = argv[++i];
+        if (arg == "--api") {
+            if (value == "jack")
                 o.api = RtMidi::UNIX_JACK;
-            else if (api == "alsa")
+            else if (value == "alsa")
                 o.api = RtMidi::LINUX_ALSA;
             else
-                return std::cerr << "veltrana-emulator: unknown MIDI API \"" << api << "\"\n",
-                       std::nullopt;
-        } else if (arg == "--name" && hasValue) {
-            o.name = argv[++i];
-            if (o.name.empty()) return std::cerr << "veltrana-emulator: empty name\n", std::nullopt;
-        } else if (arg == "--id" && hasValue) {
+                return refuse("unknown MIDI API \"" + value + "\"");
+        } else if (arg == "--name") {
+            if (value.empty()) return refuse("the port name is empty");
+            o.name = value;
+        } else if (arg == "--id") {
             char* end = nullptr;
-            const long id = std::strtol(argv[++i], &end, 10);
-            if (*argv[i] == '\0' || *end != '\0' || id < 0 || id > 127)
-                return std::cerr << "veltrana-emulator: the ID must be 0 to 127\n", std::nullopt;
+            const long id = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || id < 0 || id > 127)
+                return refuse("the ID must be 0 to 127");
             o.id = int(id);
-        } else if (arg == "--log" && hasValue) {
-            o.logPath = argv[++i];
         } else {
-            return std::cerr << kUsage, std::nullopt;
+            o.logPath = value;
         }
     }
     return o;
@@ -106,14 +112,15 @@ void onMidiIn(double, std::vector<unsigned char>* message, void* queue) {
     if (message && !message->empty()) static_cast<InputQueue*>(queue)->push(*message);
 }
 
-// RtMidi reports some failures (a JACK server that is not running) as warnings only; they
-// are collected here so that opening can fail.
+// RtMidi reports some failures (a JACK server that is not running) as warnings only: they
+// are shown, and those that leave no working port are kept so that opening can fail.
 void onMidiError(RtMidiError::Type type, const std::string& text, void* sink) {
-    if (type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING) {
-        if (text.find("not running") == std::string::npos) return;
-    }
+    const bool warning = type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING;
     auto* errors = static_cast<std::string*>(sink);
-    if (errors->empty()) *errors = text;
+    if (warning && text.find("not running") == std::string::npos)
+        std::cerr << "veltrana-emulator: " << text << "\n";
+    else if (errors->empty())
+        *errors = text;
 }
 
 struct Ports {
@@ -209,11 +216,9 @@ int main(int argc, char** argv) {
         }
         device.clearReceived();
         for (Bytes& message : device.takeDue(nowMs())) {
-            try {
-                ports.out->sendMessage(&message);
-            } catch (const RtMidiError& e) {
-                std::cerr << "veltrana-emulator: " << e.getMessage() << "\n";
-            }
+            ports.out->sendMessage(&message);  // failures go to onMidiError
+            if (!ports.errors.empty())
+                std::cerr << "veltrana-emulator: " << std::exchange(ports.errors, {}) << "\n";
         }
     }
     std::cout << "DEQ2496 emulator stopped." << std::endl;
