@@ -206,6 +206,7 @@ bool DeviceLink::GetSettingsFromDEQ() {
     }
     dialogs_.message(kSettingsError, MsgButtons::Ok, MsgIcon::Critical);
     view_->endProgram(1);
+    return false;  // not reached: the view ends the program
 }
 
 std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
