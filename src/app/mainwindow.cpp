@@ -2,7 +2,9 @@
 
 #include "app/streamdecode.h"
 #include "app/sysexmonitor.h"
+#include "link/hostselect.h"
 #include "link/midihost.h"
+#include "monitor/screenloader.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
 
@@ -73,7 +75,8 @@ const std::vector<Form1::WindowButton>& Form1::windowButtons() {
         {"MEMButton", "MEMORY", 240, 3600, w, true, false, {}},
         {"RTAButton", "RTA", 1680, 3600, w, true, false, {}},
         {"MeterButton", "METER", 3120, 3600, w, true, false, {}},
-        {"ScreenButton", "Screen Loader", 240, 4680, w, true, false, {}},
+        {"ScreenButton", "Screen Loader", 240, 4680, w, true, false,
+         [](Form1& f, std::size_t i) { f.openWindow<Form_SCREEN>(i); }},
         {"REWButton", "REW-Import", 1680, 4680, w, true, false, {}},
         {"VUButton", "VU-Meter", 3120, 4680, w, true, false, {}},
         {"QuickButton", "Quick Change", 4560, 4680, w, true, false, {}},
@@ -105,6 +108,7 @@ Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
         auto* box = new QLineEdit(QLatin1String(text), this);
         box->setObjectName(QLatin1String(name));
         box->setReadOnly(true);
+        box->setFocusPolicy(Qt::NoFocus);
         placeTw(box, left, 1320, width, 285);
         return box;
     };
@@ -174,6 +178,7 @@ Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
 Form1::~Form1() { link_.setView(nullptr); }
 
 void Form1::load() {
+    MOXCheck();
     if (link_.NormalView) {
         setHeightTw(kMonitorHiddenTw);
         monitor_->setLogging(false, false);
@@ -288,7 +293,7 @@ void Form1::buttonClicked(std::size_t entry) {
     const WindowButton& b = windowButtons()[entry];
     if (!b.open) return;
     // A window that is still open comes to the front instead of opening twice.
-    if (QWidget* open = openWindows_[entry]) {
+    if (QWidget* open = openWindows_[entry]; open && open->isVisible()) {
         open->show();
         open->raise();
         open->activateWindow();
@@ -344,11 +349,13 @@ void Form1::closeEvent(QCloseEvent* event) {
 }
 
 bool Form1::otherWindowOpen() const {
-    for (const auto& w : openWindows_)
-        if (w) return true;
+    // Every window of the program counts, whoever opened it; a closed one is hidden until
+    // it is deleted.
     const auto windows = QApplication::topLevelWidgets();
     return std::any_of(windows.begin(), windows.end(), [this](QWidget* w) {
-        return w != this && w->isVisible() && w->windowType() == Qt::Window;
+        const Qt::WindowType type = w->windowType();
+        return w != this && w->isVisible() &&
+               (type == Qt::Window || type == Qt::Tool || type == Qt::Dialog);
     });
 }
 
@@ -357,7 +364,11 @@ void Form1::setMainButtonsEnabled(bool on) {
     for (QPushButton* b : mainButtons_) b->setEnabled(on);
 }
 
-void Form1::setHeightTw(int heightTw) { fixWindowSizeTw(this, kWidthTw, heightTw); }
+void Form1::setHeightTw(int heightTw) {
+    fixWindowSizeTw(this, kWidthTw, heightTw);
+    // The short window ends just below the monitor's top edge: leave no sliver of it.
+    if (monitor_) monitor_->setVisible(heightTw > kMonitorHiddenTw);
+}
 
 void Form1::portError(const QString& title, bool withHelp) {
     MessageRequest request{kPortError, title, MsgIcon::Critical, MsgButtons::Ok, 0};

@@ -97,7 +97,7 @@ private:
     std::vector<QPointer<QWidget>> openWindows_;  // per window button
     std::vector<QPointer<const QObject>> holders_;
     bool mainButtonsEnabled_ = false;
-    SysExMonitor* monitor_;
+    SysExMonitor* monitor_ = nullptr;
 
     struct Target {
         QPointer<QWidget> window;

@@ -31,12 +31,16 @@ bool prepareStart(const QString& commandLine, const StartupServices& services, D
         return false;
     }
     if (!services.midiOxInstalled()) {
-        dialogs.message(kMidiMissing, MsgButtons::Ok, MsgIcon::Critical);
+        showMidiMissing(dialogs);
         return false;
     }
     if (settings.GetInt(QStringLiteral("IO"), QStringLiteral("MOXMin"), 0) == 1)
         services.setMidiOxTray(1);
     return true;
+}
+
+void showMidiMissing(Dialogs& dialogs) {
+    dialogs.message(kMidiMissing, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void applyStartState(const StartState& state, DeviceLink& link) {

@@ -40,6 +40,9 @@ struct StartState {
 bool prepareStart(const QString& commandLine, const StartupServices& services, Dialogs& dialogs,
                   const SavedSettings& settings, StartState& state);
 
+// The message that no MIDI system can be opened (critical icon); the program then ends.
+void showMidiMissing(Dialogs& dialogs);
+
 // Puts the start-up state into the device link's shared state, DeviceId 99 (not yet known).
 void applyStartState(const StartState& state, DeviceLink& link);
 

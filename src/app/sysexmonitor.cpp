@@ -31,6 +31,7 @@ W* placed(W* w, const char* name, int left, int top, int width, int height) {
 QLineEdit* readOnlyBox(QWidget* parent) {
     auto* box = new QLineEdit(parent);
     box->setReadOnly(true);
+    box->setFocusPolicy(Qt::NoFocus);
     return box;
 }
 
@@ -64,6 +65,7 @@ SysExMonitor::SysExMonitor(DeviceLink& link, QWidget* parent) : QWidget(parent),
 
 void SysExMonitor::setTransport(const QString& version, int instance) {
     versionText_->setText(version);
+    versionText_->setCursorPosition(0);  // the start of a long name in view
     numInstances_->setText(QString::number(instance));
     status_->setText(QStringLiteral("Attached to Instance ") + QString::number(instance));
 }

@@ -55,6 +55,7 @@ TEST_P(OpeningTest, ShowsTheViewTheHostAndItsPorts) {
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Veltrana V1.00"));
     EXPECT_EQ(form->width(), twips(12540));
     EXPECT_EQ(form->height(), twips(c.heightTw));
+    EXPECT_EQ(form->monitor()->isVisible(), c.developer);
     EXPECT_EQ(child<QCheckBox>("showMidi")->isChecked(), c.boxesTicked);
     EXPECT_EQ(child<QCheckBox>("showSysex")->isChecked(), c.boxesTicked);
     EXPECT_EQ(button("BYTEButton")->isVisible(), c.developerButtons);
@@ -88,10 +89,12 @@ TEST_F(MainWindowTest, ShowSysExOpensAndClosesTheMonitorArea) {
     toggle->click();
     EXPECT_EQ(heightTw(*form), 9060);
     EXPECT_EQ(toggle->text(), QStringLiteral("Hide SysEx"));
+    EXPECT_TRUE(form->monitor()->isVisible());
     EXPECT_FALSE(child<QCheckBox>("showSysex")->isChecked());
     toggle->click();
     EXPECT_EQ(heightTw(*form), 6240);
     EXPECT_EQ(toggle->text(), QStringLiteral("Show SysEx"));
+    EXPECT_FALSE(form->monitor()->isVisible());
 }
 
 // ---- lookup ---------------------------------------------------------------------------------
@@ -329,6 +332,40 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileAnotherWindowIsOpen) {
     EXPECT_EQ(rig.host.CaptureInput(), 0);
 }
 
+QList<QWidget*> windowsNamed(const char* name) {
+    QList<QWidget*> found;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String(name) && w->isVisible()) found << w;
+    return found;
+}
+
+// Each window button opens its window; while it is open the main window will not close.
+TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
+    struct Case {
+        const char* button;
+        const char* window;
+    };
+    const Case cases[] = {
+        {"ScreenButton", "Form_SCREEN"},
+    };
+    open();
+    button("LookDLP")->click();
+    for (const Case& c : cases) {
+        button(c.button)->click();
+        const QList<QWidget*> opened = windowsNamed(c.window);
+        ASSERT_EQ(opened.size(), 1) << c.button;
+        if (button(c.button)->isEnabled()) {
+            button(c.button)->click();  // brings the open window to the front
+            EXPECT_EQ(windowsNamed(c.window), opened) << c.button;
+        }
+        EXPECT_FALSE(form->close()) << c.button;
+        opened[0]->close();
+        EXPECT_TRUE(form->mainButtonsEnabled()) << c.button;
+        EXPECT_TRUE(form->close()) << c.button;
+        form->show();
+    }
+}
+
 TEST_F(MainWindowTest, ButtonsOfWindowsNotBuiltYetOpenNothing) {
     open();
     button("LookDLP")->click();
@@ -339,6 +376,19 @@ TEST_F(MainWindowTest, ButtonsOfWindowsNotBuiltYetOpenNothing) {
         EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << name;
     }
     EXPECT_TRUE(form->close());
+}
+
+// Pictures of the window for a look: set VELTRANA_SCREENSHOT_DIR to get them.
+TEST_F(MainWindowTest, Screenshots) {
+    const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "VELTRANA_SCREENSHOT_DIR not set";
+    for (bool developer : {false, true}) {
+        open(developer);
+        button("LookDLP")->click();
+        const QString name = developer ? QStringLiteral("developer") : QStringLiteral("normal");
+        EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/veltrana-main-") + name + ".png"));
+        form.reset();
+    }
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// Veltrana: start-up and the main window.
+
+#include "app/mainwindow.h"
+#include "app/startup.h"
+#include "link/devicelink.h"
+#include "link/hostselect.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/helpfile.h"
+#include "platform/registry.h"
+#include "platform/savedsettings.h"
+#include "platform/singleinstance.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    using namespace veltrana;
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Veltrana"));
+
+    const QString commandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    SavedSettings settings;
+    QtDialogs dialogs(HelpFilePath());
+    SingleInstance instance;
+    Registry registry;
+    const MidiHostChoice choice = chooseMidiHost(settings);
+    const StartupServices services{
+        AppFolder(),
+        HelpFilePath(),
+        [&instance] { return instance.anotherRunning(); },
+        [&choice] { return MidiOxInstalled(choice); },
+        [&registry](int value) { SetMidiOxTray(registry, value); },
+    };
+    StartState state;
+    if (!prepareStart(commandLine, services, dialogs, settings, state)) return 1;
+
+    RealClock clock;
+    std::unique_ptr<MidiHost> host;
+    try {
+        host = createMidiHost(choice, clock);
+    } catch (const MidiHostError&) {
+        showMidiMissing(dialogs);
+        return 1;
+    }
+    DeviceLink link(*host, clock, settings, dialogs);
+    applyStartState(state, link);
+
+    Form1 window(link);
+    window.show();
+    window.load();
+    return app.exec();
+}
