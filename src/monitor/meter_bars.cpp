@@ -78,19 +78,23 @@ void MeterBars::paintEvent(QPaintEvent* event) {
         // The groove inside a one-pixel separator on the right (vertical) or bottom edge.
         const QRect groove = orientation_ == Qt::Vertical ? r.adjusted(0, 0, -1, 0)
                                                           : r.adjusted(0, 0, 0, -1);
-        p.fillRect(groove, kGroove);
+        // The filled part and the empty groove beside it, each pixel painted once.
+        const int v = values_[std::size_t(i)];
+        QRect filled = groove, empty = groove;
+        if (orientation_ == Qt::Vertical) {
+            const int h = v * groove.height() / maximum_;
+            filled.setTop(groove.bottom() - h + 1);
+            empty.setBottom(filled.top() - 1);
+        } else {
+            const int w = v * groove.width() / maximum_;
+            filled.setWidth(w);
+            empty.setLeft(groove.left() + w);
+        }
+        if (!empty.isEmpty()) p.fillRect(empty, kGroove);
+        if (!filled.isEmpty()) p.fillRect(filled, kFill);
         p.fillRect(orientation_ == Qt::Vertical ? QRect(r.right(), r.top(), 1, r.height())
                                                 : QRect(r.left(), r.bottom(), r.width(), 1),
                    kSeparator);
-        const int v = values_[std::size_t(i)];
-        if (v <= 0) continue;
-        if (orientation_ == Qt::Vertical) {
-            const int h = v * groove.height() / maximum_;
-            p.fillRect(QRect(groove.left(), groove.bottom() - h + 1, groove.width(), h), kFill);
-        } else {
-            const int w = v * groove.width() / maximum_;
-            p.fillRect(QRect(groove.left(), groove.top(), w, groove.height()), kFill);
-        }
     }
     p.setPen(kBorder);
     p.drawRect(rect().adjusted(0, 0, -1, -1));
