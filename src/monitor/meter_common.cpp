@@ -19,6 +19,7 @@ void setUpWindow(QWidget* window, Qt::WindowType type, const QString& caption, i
                            Qt::WindowCloseButtonHint);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setWindowTitle(caption);
+    window->setFont(sansFont(8.25));  // the controls' font; labels that differ set their own
     fixWindowSizeTw(window, width, height);
 }
 
