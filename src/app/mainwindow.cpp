@@ -4,7 +4,13 @@
 #include "app/sysexmonitor.h"
 #include "link/hostselect.h"
 #include "link/midihost.h"
+#include "editors/eq/geqwindow.h"
+#include "monitor/meterwindow.h"
+#include "monitor/rtawindow.h"
 #include "monitor/screenloader.h"
+#include "monitor/vuwindow.h"
+#include "presets/memorywindow.h"
+#include "presets/quickwindow.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
 
@@ -64,7 +70,7 @@ struct Form1::WindowButton {
 const std::vector<Form1::WindowButton>& Form1::windowButtons() {
     constexpr int w = kButtonWidthTw;
     static const std::vector<WindowButton> table = {
-        {"GEQButton", "GEQ", 240, 3120, w, true, false, {}},
+        {"GEQButton", "GEQ", 240, 3120, w, true, false, &Form1::openLoaded<Form_GEQR>},
         {"PEQButton", "PEQ", 1680, 3120, w, true, false, {}},
         {"DEQButton", "DEQ", 3120, 3120, w, true, false, {}},
         {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, {}},
@@ -72,14 +78,25 @@ const std::vector<Form1::WindowButton>& Form1::windowButtons() {
         {"DYNButton", "DYN", 7560, 3120, w, true, false, {}},
         {"DelayButton", "DELAY", 9000, 3120, w, true, false, {}},
         {"BPButton", "BYPASS", 10440, 3120, w, true, false, {}},
-        {"MEMButton", "MEMORY", 240, 3600, w, true, false, {}},
-        {"RTAButton", "RTA", 1680, 3600, w, true, false, {}},
-        {"MeterButton", "METER", 3120, 3600, w, true, false, {}},
+        {"MEMButton", "MEMORY", 240, 3600, w, true, false, &Form1::openLoaded<Form_MEM>},
+        {"RTAButton", "RTA", 1680, 3600, w, true, false,
+         [](Form1& f, std::size_t i) {
+             auto* rta = f.openWindow<Form_RTA>(i);
+             f.setBandTarget(rta, [rta](const std::uint8_t* bands) { rta->setBands(bands); });
+             rta->load();
+         }},
+        {"MeterButton", "METER", 3120, 3600, w, true, false, &Form1::openLoaded<Form_Meter>},
         {"ScreenButton", "Screen Loader", 240, 4680, w, true, false,
          [](Form1& f, std::size_t i) { f.openWindow<Form_SCREEN>(i); }},
         {"REWButton", "REW-Import", 1680, 4680, w, true, false, {}},
-        {"VUButton", "VU-Meter", 3120, 4680, w, true, false, {}},
-        {"QuickButton", "Quick Change", 4560, 4680, w, true, false, {}},
+        {"VUButton", "VU-Meter", 3120, 4680, w, true, false,
+         [](Form1& f, std::size_t i) {
+             auto* vu = f.openWindow<Form_VU>(i);
+             f.setLevelTarget(vu, [vu](int left, int right) { vu->setLevels(left, right); });
+             vu->load();
+         }},
+        {"QuickButton", "Quick Change", 4560, 4680, w, true, false,
+         &Form1::openLoaded<Form_QUICK>},
         {"TestButton", "Test Varnel", 9000, 4680, w, false, true, {}},
         {"BYTEButton", "Byte Identifier", 10440, 4680, w, true, true, {}},
     };
@@ -287,6 +304,11 @@ W* Form1::openWindow(std::size_t entry) {
     openWindows_[entry] = window;
     window->show();
     return window;
+}
+
+template <class W>
+void Form1::openLoaded(Form1& form, std::size_t entry) {
+    form.openWindow<W>(entry)->load();
 }
 
 void Form1::buttonClicked(std::size_t entry) {

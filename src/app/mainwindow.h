@@ -72,8 +72,11 @@ protected:
 private:
     struct WindowButton;
     static const std::vector<WindowButton>& windowButtons();
+    // Creates the window of button `entry` and shows it; the caller runs its opening.
     template <class W>
     W* openWindow(std::size_t entry);
+    template <class W>
+    static void openLoaded(Form1& form, std::size_t entry);
     void buttonClicked(std::size_t entry);
     void setMainButtonsEnabled(bool on);
     void setHeightTw(int heightTw);

@@ -332,10 +332,14 @@ TEST_F(MainWindowTest, CloseIsRefusedWhileAnotherWindowIsOpen) {
     EXPECT_EQ(rig.host.CaptureInput(), 0);
 }
 
-QList<QWidget*> windowsNamed(const char* name) {
+// The open windows of a class (given without its namespace).
+QList<QWidget*> windowsOf(const char* className) {
     QList<QWidget*> found;
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->objectName() == QLatin1String(name) && w->isVisible()) found << w;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        const QString name = QLatin1String(w->metaObject()->className());
+        if (w->isVisible() && name.section(QStringLiteral("::"), -1) == QLatin1String(className))
+            found << w;
+    }
     return found;
 }
 
@@ -344,19 +348,24 @@ TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
     struct Case {
         const char* button;
         const char* window;
+        bool holdsMainButtons;
     };
     const Case cases[] = {
-        {"ScreenButton", "Form_SCREEN"},
+        {"GEQButton", "Form_GEQR", true},     {"MEMButton", "Form_MEM", true},
+        {"RTAButton", "Form_RTA", true},      {"MeterButton", "Form_Meter", true},
+        {"ScreenButton", "Form_SCREEN", false}, {"VUButton", "Form_VU", false},
+        {"QuickButton", "Form_QUICK", true},
     };
     open();
     button("LookDLP")->click();
     for (const Case& c : cases) {
         button(c.button)->click();
-        const QList<QWidget*> opened = windowsNamed(c.window);
+        const QList<QWidget*> opened = windowsOf(c.window);
         ASSERT_EQ(opened.size(), 1) << c.button;
+        EXPECT_EQ(form->mainButtonsEnabled(), !c.holdsMainButtons) << c.button;
         if (button(c.button)->isEnabled()) {
             button(c.button)->click();  // brings the open window to the front
-            EXPECT_EQ(windowsNamed(c.window), opened) << c.button;
+            EXPECT_EQ(windowsOf(c.window), opened) << c.button;
         }
         EXPECT_FALSE(form->close()) << c.button;
         opened[0]->close();

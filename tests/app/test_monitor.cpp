@@ -5,6 +5,7 @@
 
 #include "app/streamdecode.h"
 #include "link/protocol/sysextext.h"
+#include "monitor/meter_bars.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -144,6 +145,30 @@ TEST_F(MainWindowTest, TheDevicesStreamsReachTheWindows) {
     rig.link.streamSwitch(9, false);
     EXPECT_FALSE(meters.levels.empty());
     EXPECT_FALSE(meters.bands.empty());
+}
+
+TEST_F(MainWindowTest, StreamsFillTheRealVuMeterAndAnalyserBars) {
+    open();
+    button("LookDLP")->click();
+    button("VUButton")->click();
+    button("RTAButton")->click();
+    auto* left = form->findChild<MeterBars*>(QStringLiteral("PegelL_0"));
+    auto* leftLabel = form->findChild<QLabel*>(QStringLiteral("LabelPegel_0"));
+    auto* rightLabel = form->findChild<QLabel*>(QStringLiteral("LabelPegel_1"));
+    auto* bands = form->findChild<MeterBars*>(QStringLiteral("RTABar"));
+    ASSERT_TRUE(left && leftLabel && rightLabel && bands);
+
+    form->SysExInput(received(levelFrame(0x01, 0x2C, 0x00, 0x64)));
+    EXPECT_EQ(left->value(0), 172);
+    EXPECT_EQ(leftLabel->text(), QStringLiteral("172"));
+    EXPECT_EQ(rightLabel->text(), QStringLiteral("100"));
+
+    Bytes loud = rtaFrame(1);
+    loud[8 + 60] = 0x7F;
+    form->SysExInput(received(loud));
+    EXPECT_EQ(bands->value(0), 1);
+    EXPECT_EQ(bands->value(59), 60);
+    EXPECT_EQ(bands->value(60), kRtaBarMax);
 }
 
 // ---- the log ----------------------------------------------------------------------------------
