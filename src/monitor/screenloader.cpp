@@ -3,6 +3,7 @@
 #include "link/devicelink.h"
 #include "link/protocol/screendump.h"
 #include "platform/dialogs.h"
+#include "platform/safefile.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
 
@@ -14,7 +15,7 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
-#include <QSaveFile>
+#include <QBuffer>
 
 #include <vector>
 
@@ -229,9 +230,10 @@ void Form_SCREEN::ButtonSave_Click() {
                         MsgIcon::None, kSaveTitle) != MsgResult::Yes)
         return;
     // The old file is replaced only once the new one is completely written.
-    QSaveFile file(path);
-    const bool saved = file.open(QIODevice::WriteOnly) && screen_.save(&file, "BMP") &&
-                       file.commit();
+    QByteArray bitmap;
+    QBuffer buffer(&bitmap);
+    const bool saved = buffer.open(QIODevice::WriteOnly) && screen_.save(&buffer, "BMP") &&
+                       writeFileSafely(path, bitmap).isEmpty();
     if (!saved)
         dialogs.message(QStringLiteral("The screenshot could not be written to %1.").arg(path),
                         MsgButtons::Ok, MsgIcon::Critical, kSaveTitle);

@@ -2,6 +2,7 @@
 
 #include "link/devicelink.h"
 #include "platform/dialogs.h"
+#include "platform/safefile.h"
 #include "platform/ui.h"
 #include "presetfiles.h"
 #include "presetlogic.h"
@@ -404,7 +405,7 @@ void Form_MEM::saveOnePreset() {
         dialogs.message(kFileExists, MsgButtons::YesNo, MsgIcon::None, kSaveTitle) != MsgResult::Yes)
         return;
     const QByteArray bytes(reinterpret_cast<const char*>(d.data()), qsizetype(d.size()));
-    if (!writeFileSafely(*path, bytes))
+    if (!writeFileSafely(*path, bytes).isEmpty())
         dialogs.message(kFileNotWritten + *path, MsgButtons::Ok, MsgIcon::Critical, kSaveTitle);
 }
 

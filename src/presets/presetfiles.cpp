@@ -1,10 +1,10 @@
 #include "presetfiles.h"
 
 #include "presetlogic.h"
+#include "platform/safefile.h"
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -34,15 +34,6 @@ QString prepareCacheFolder(const QString& appFolder) {
     return {};
 }
 
-bool writeFileSafely(const QString& path, const QByteArray& data) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(data) != data.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
 
 void deleteCacheFiles(const QString& folder) {
     const QDir dir(folder);
@@ -56,7 +47,7 @@ CopyResult copyCacheTo(const QString& cacheFolder, const QString& target) {
         QFile source(from.filePath(cacheFileName(slot)));
         if (!source.exists()) continue;
         const bool ok = source.open(QIODevice::ReadOnly) &&
-                        writeFileSafely(to.filePath(presetCopyName(slot)), source.readAll());
+                        writeFileSafely(to.filePath(presetCopyName(slot)), source.readAll()).isEmpty();
         (ok ? result.copied : result.failed).append(slot);
     }
     return result;

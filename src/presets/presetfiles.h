@@ -15,9 +15,6 @@ QString prepareCacheFolder(const QString& appFolder);
 // Both places the cache may live, whether they exist or not.
 QStringList cacheFolderCandidates(const QString& appFolder);
 
-// Writes a whole file through a temporary file that replaces the target only on success.
-bool writeFileSafely(const QString& path, const QByteArray& data);
-
 // Deletes AutoBackup00.bin to AutoBackup64.bin in `folder`; nothing else.
 void deleteCacheFiles(const QString& folder);
 

@@ -1,4 +1,5 @@
 #include "presets/presetfiles.h"
+#include "platform/safefile.h"
 #include "presets/presetlogic.h"
 
 #include "presets/dumps.h"
@@ -180,7 +181,7 @@ protected:
         QDir().mkpath(appFolder);
     }
     static void write(const QString& path, const QByteArray& data) {
-        ASSERT_TRUE(writeFileSafely(path, data)) << path.toStdString();
+        ASSERT_TRUE(writeFileSafely(path, data).isEmpty()) << path.toStdString();
     }
     static QByteArray read(const QString& path) {
         QFile f(path);
@@ -248,8 +249,8 @@ TEST_F(PresetFiles, SafeWriteReplacesOnlyOnSuccess) {
     write(path, "first");
     write(path, "second");
     EXPECT_EQ(read(path), "second");
-    EXPECT_FALSE(writeFileSafely(dir.filePath("missing/preset.bin"), "x"));
-    EXPECT_FALSE(writeFileSafely(appFolder, "a folder is no file"));
+    EXPECT_FALSE(writeFileSafely(dir.filePath("missing/preset.bin"), "x").isEmpty());
+    EXPECT_FALSE(writeFileSafely(appFolder, "a folder is no file").isEmpty());
     EXPECT_TRUE(QFileInfo(appFolder).isDir());
 }
 

@@ -1,7 +1,8 @@
 #include "geqsettings.h"
 
+#include "platform/safefile.h"
+
 #include <QLocale>
-#include <QSaveFile>
 #include <cmath>
 
 namespace veltrana {
@@ -118,18 +119,7 @@ GeqFileContents parseGeqFile(const QByteArray& text) {
 }
 
 QString saveGeqFile(const QString& path, const GeqCodes& codes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return file.errorString();
-    const QByteArray text = geqFileText(codes);
-    // QSaveFile::commit() does not notice a failed flush of its buffer (it would put a cut
-    // file in place), so the buffer goes out here first.
-    if (file.write(text) != text.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return reason;
-    }
-    if (!file.commit()) return file.errorString();
-    return {};
+    return writeFileSafely(path, geqFileText(codes));
 }
 
 }  // namespace veltrana
