@@ -83,6 +83,10 @@ struct ErrorSink {
     }
     // True when nothing failed since the last call.
     bool ok() { return !failed.exchange(false); }
+    std::string lastText() {
+        std::lock_guard lock(mutex);
+        return text;
+    }
 };
 
 const std::string kClientName = "Veltrana";
@@ -119,7 +123,7 @@ struct Endpoint {
         }
         midi->setErrorCallback(&ErrorSink::callback, errors.get());
         ports = portNames(*midi);  // connects again when the first try failed, reporting why
-        if (!errors->ok()) throw MidiHostError(errors->text);
+        if (!errors->ok()) throw MidiHostError(errors->lastText());
     }
 
     // Opens the port named `name` as the API lists it now; false when that fails.
@@ -257,7 +261,11 @@ void RtMidiHost::collectInput() {
 void RtMidiHost::send(int port, const std::vector<unsigned char>& message) {
     for (int i = 0; i < int(outputs_.size()); ++i) {
         if (port >= 0 && port < int(outputs_.size()) && port != i) continue;
-        outputs_[i]->endpoint.midi->sendMessage(&message);
+        Endpoint<RtMidiOut>& out = outputs_[i]->endpoint;
+        out.midi->sendMessage(&message);
+        if (!out.errors->ok())
+            qWarning("Veltrana: sending on \"%s\" failed: %s", qPrintable(outNames_[i]),
+                     out.errors->lastText().c_str());
     }
 }
 
