@@ -42,8 +42,8 @@ using std::chrono::milliseconds;
 
 constexpr int kDeviceId = 3;
 constexpr auto kReplyTimeout = milliseconds(3000);
-// JACK drops MIDI events in a cycle that overruns (a loaded machine): every step is tried
-// again a few times before it counts as failed, as the program itself retries its reads.
+// Should JACK still drop a MIDI event (a cycle that overran), a step is tried again a few
+// times before it counts as failed, as the program itself retries its reads.
 constexpr int kTries = 3;
 
 bool eventually(const std::function<bool()>& step) {
@@ -230,9 +230,10 @@ protected:
         setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         setenv("JACK_NO_START_SERVER", "1", 1);
 
-        // Long periods and a patient client timeout keep a loaded machine from overrunning.
-        jack_ = new Child({"jackd", "--no-realtime", "--name", serverName_, "--timeout", "5000",
-                           "-d", "dummy", "-r", "48000", "-p", "1024"},
+        // In sync mode the server waits for late clients (up to the timeout) instead of
+        // dropping their MIDI, which a loaded machine would otherwise see.
+        jack_ = new Child({"jackd", "--no-realtime", "--sync", "--name", serverName_, "--timeout",
+                           "5000", "-d", "dummy", "-r", "48000", "-p", "1024"},
                           dir_ / "jackd.out");
         Child waitForJack({"jack_wait", "--server", serverName_, "--wait", "--timeout", "10"},
                           dir_ / "jack_wait.out");
