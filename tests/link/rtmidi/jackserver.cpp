@@ -55,10 +55,11 @@ JackServer::JackServer() {
     }
     jackd_.setProcessChannelMode(QProcess::MergedChannels);
     jackd_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    // A long client timeout: a loaded machine (tests run in parallel) must not fail a client.
-    jackd_.start(jackd, {QStringLiteral("--no-realtime"), QStringLiteral("--timeout"),
-                         QStringLiteral("5000"), QStringLiteral("-n"), name_, QStringLiteral("-d"),
-                         QStringLiteral("dummy")});
+    // On a loaded machine (tests run in parallel) clients run late: a long client timeout keeps
+    // them from failing, and sync mode has the server wait for them rather than drop their MIDI.
+    jackd_.start(jackd, {QStringLiteral("--no-realtime"), QStringLiteral("--sync"),
+                         QStringLiteral("--timeout"), QStringLiteral("5000"), QStringLiteral("-n"),
+                         name_, QStringLiteral("-d"), QStringLiteral("dummy")});
     if (!jackd_.waitForStarted(5000)) {
         error_ = QStringLiteral("jackd did not start: ") + jackd_.errorString();
         return;
