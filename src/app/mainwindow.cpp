@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScreen>
 
 #include <algorithm>
@@ -251,6 +252,9 @@ void Form1::UpdateChannelModeLabel() {
 // ---- buttons ---------------------------------------------------------------------------
 
 void Form1::lookup() {
+    // A click while the lookup waits (the waits pump the window's events) changes nothing.
+    if (lookingUp_) return;
+    const QScopedValueRollback<bool> busy(lookingUp_, true);
     MidiHost& host = link_.host();
     link_.DeviceFound = false;
     try {

@@ -100,6 +100,7 @@ private:
     std::vector<QPointer<QWidget>> openWindows_;  // per window button
     std::vector<QPointer<const QObject>> holders_;
     bool mainButtonsEnabled_ = false;
+    bool lookingUp_ = false;
     SysExMonitor* monitor_ = nullptr;
 
     struct Target {

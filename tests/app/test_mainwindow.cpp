@@ -151,6 +151,24 @@ TEST_F(MainWindowTest, FailedLookupLeavesTheButtonsAndCanBeRepeated) {
     EXPECT_TRUE(form->mainButtonsEnabled());
 }
 
+TEST_F(MainWindowTest, ALookupClickedWhileTheLookupWaitsChangesNothing) {
+    open();
+    // Clicks again once, while the settings read waits for the dump.
+    const QString identity = QLatin1String(emulator::Device::kIdentity);
+    Clock::TimerId timer = 0;
+    timer = rig.clock.startTimer(10, [&] {
+        if (!rig.link.waiting() || text("DLQIdent") != identity) return;
+        rig.clock.stopTimer(timer);
+        button("LookDLP")->click();
+    });
+    button("LookDLP")->click();
+    EXPECT_EQ(rig.sent().count(QStringLiteral("F0 00 20 32 7F 12 01 F7")), 1);
+    EXPECT_EQ(text("DLQIdent"), identity);
+    EXPECT_TRUE(rig.link.DeviceFound);
+    EXPECT_TRUE(form->mainButtonsEnabled());
+    rig.clock.stopTimer(timer);
+}
+
 struct ReplyCase {
     Fault fault;
     int amount;
