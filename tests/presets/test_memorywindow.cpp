@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -42,10 +43,16 @@ class MemoryWindow : public ::testing::Test {
 protected:
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
+        // Test programs run side by side: each gets a user data folder of its own.
+        QCoreApplication::setApplicationName(
+            QStringLiteral("veltrana-test-%1").arg(QCoreApplication::applicationPid()));
         rig.lookup();
         open();
     }
-    void TearDown() override { delete w; }
+    void TearDown() override {
+        delete w;
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
 
     void open() {
         w = new Form_MEM(rig.link);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -177,8 +178,14 @@ class PresetFiles : public ::testing::Test {
 protected:
     void SetUp() override {
         QStandardPaths::setTestModeEnabled(true);
+        // Test programs run side by side: each gets a user data folder of its own.
+        QCoreApplication::setApplicationName(
+            QStringLiteral("veltrana-test-%1").arg(QCoreApplication::applicationPid()));
         appFolder = dir.filePath("program") + '/';
         QDir().mkpath(appFolder);
+    }
+    void TearDown() override {
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
     }
     static void write(const QString& path, const QByteArray& data) {
         ASSERT_TRUE(writeFileSafely(path, data).isEmpty()) << path.toStdString();
