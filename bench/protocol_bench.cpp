@@ -62,4 +62,3 @@ BENCHMARK(ScreenToRows);
 
 }  // namespace
 
-BENCHMARK_MAIN();

@@ -12,8 +12,8 @@ StreamFrame decodeStreamFrame(const QString& text) {
     if (!bytes) return frame;
     if (const auto level = LevelStream::parse(*bytes)) {
         frame.kind = StreamFrame::Kind::Level;
-        frame.left = std::clamp(level->left, 0, kVuBarMax);
-        frame.right = std::clamp(level->right, 0, kVuBarMax);
+        frame.left = level->left;
+        frame.right = level->right;
     } else if (const auto rta = RtaStream::parse(*bytes)) {
         frame.kind = StreamFrame::Kind::Rta;
         for (int i = 0; i < kRtaBands; ++i)

@@ -41,7 +41,7 @@ QStringList logLines(const QString& log) {
 
 // ---- decoding --------------------------------------------------------------------------------
 
-TEST(StreamDecode, LevelFramesTakeHighAndLowBytesAndClampToTheBar) {
+TEST(StreamDecode, LevelFramesTakeHighAndLowBytes) {
     struct Case {
         Bytes bytes;
         StreamFrame::Kind kind;
@@ -51,7 +51,7 @@ TEST(StreamDecode, LevelFramesTakeHighAndLowBytesAndClampToTheBar) {
     shortLevel.erase(shortLevel.begin() + 10, shortLevel.end() - 1);  // 11 bytes
     const Case cases[] = {
         {levelFrame(0x01, 0x2C, 0x00, 0x64), StreamFrame::Kind::Level, 172, 100},
-        {levelFrame(0x7F, 0x7F, 0x02, 0x00), StreamFrame::Kind::Level, kVuBarMax, kVuBarMax},
+        {levelFrame(0x7F, 0x7F, 0x02, 0x00), StreamFrame::Kind::Level, 16383, 256},
         {shortLevel, StreamFrame::Kind::Other, 0, 0},
     };
     for (const Case& c : cases) {
@@ -162,6 +162,10 @@ TEST_F(MainWindowTest, StreamsFillTheRealVuMeterAndAnalyserBars) {
     EXPECT_EQ(left->value(0), 172);
     EXPECT_EQ(leftLabel->text(), QStringLiteral("172"));
     EXPECT_EQ(rightLabel->text(), QStringLiteral("100"));
+    // A level above the bar's range fills the bar; the label keeps the true level.
+    form->SysExInput(received(levelFrame(0x7F, 0x7F, 0x00, 0x64)));
+    EXPECT_EQ(left->value(0), 255);
+    EXPECT_EQ(leftLabel->text(), QStringLiteral("16383"));
 
     Bytes loud = rtaFrame(1);
     loud[8 + 60] = 0x7F;
