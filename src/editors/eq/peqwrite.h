@@ -1,0 +1,80 @@
+#pragma once
+// Writing parametric-equaliser bands (device module 1) to the device, without a window.
+//
+// Two ways, chosen by the saved setting "PEQMode" (section "IO", default 1) at each write:
+//  - parameter write (0): four SettingWrites per band and channel, in the order mode,
+//    bandwidth/type, gain, frequency (two bytes, high 7 bits first);
+//  - block write (any other value): the band's five bytes are patched into
+//    DeviceLink::SettingsBytes and the whole dump is sent back as one message.
+//
+// API:
+//   peqBlockWriteChosen(settings)            true when "PEQMode" asks for the block write
+//   peqBandValid(band, values)               band 0..9 and every value in its range
+//   writePeqBandParams(link, side, band, v)  the four messages of one band of one channel
+//   patchPeqBand(bytes, side, band, v)       the five dump bytes of one band of one channel
+//   sendPeqDump(link, pauseMs)               SettingsBytes as one message, then a pause
+//   writeBandParams(link, band, v, targets)  parameter write of one band: left four first
+//   writeBandBlock(link, band, v, targets)   block write of one band: patch, send, 200 ms
+//                                            (no target: nothing sent, false)
+// A band or value out of range is refused whole (false): nothing is sent or patched, so no
+// byte outside the band's own five and no address outside the map is ever touched.
+//
+// Example, ten bands of both channels as one dump:
+//   for (int b = 0; b < 10; ++b) for (Side s : {Side::Left, Side::Right})
+//       patchPeqBand(link.SettingsBytes, s, b, bands[b]);
+//   sendPeqDump(link, 500);
+
+#include <array>
+#include <cstdint>
+
+#include "link/protocol/presetdump.h"
+
+namespace veltrana {
+
+class DeviceLink;
+class SavedSettings;
+
+constexpr int kPeqModule = 1;
+constexpr int kPeqBandCount = 10;
+constexpr int kPeqMaxMode = 3;
+constexpr int kPeqMaxFrequency = 600;
+constexpr int kPeqMaxBandwidth = 30;
+constexpr int kPeqMaxGain = 105;
+constexpr int kPeqMaxParametricGain = 60;  // -15 dB: the lowest gain of modes 0 and 1
+constexpr int kPeqBlockPauseMs = 200;      // after a band's block write
+
+// SettingWrite offsets of band 0..9 (module 1). The frequency takes two bytes from its
+// offset on.
+struct PeqOffsets {
+    int mode, bandwidth, gain, frequency;
+};
+PeqOffsets peqOffsets(Side side, int band);
+
+// The channels an edit goes to.
+struct PeqTargets {
+    bool left = false;
+    bool right = false;
+};
+
+// "PEQMode" read afresh: any value but 0 (an absent or unreadable one counts as 1) chooses
+// the block write.
+bool peqBlockWriteChosen(const SavedSettings& settings);
+
+bool peqBandValid(int band, const PeqBand& values);
+
+// The four messages of one band of one channel, with the selector from ChannelModeCode.
+bool writePeqBandParams(DeviceLink& link, Side side, int band, const PeqBand& values);
+
+// Sets the band's five bytes (bandwidth/type, frequency high, frequency low, gain, mode).
+bool patchPeqBand(std::array<std::uint8_t, 378>& bytes, Side side, int band,
+                  const PeqBand& values);
+
+// Sends link.SettingsBytes whole, as last read with every patch since, then pauses.
+void sendPeqDump(DeviceLink& link, int pauseMs);
+
+// One band to the chosen channels: the left band's messages go first.
+bool writeBandParams(DeviceLink& link, int band, const PeqBand& values, PeqTargets targets);
+// One band patched into each chosen channel, then one dump and a 200 ms pause.
+bool writeBandBlock(DeviceLink& link, int band, const PeqBand& values, PeqTargets targets);
+
+}  // namespace veltrana
