@@ -15,6 +15,7 @@
 #include <QScopedValueRollback>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <functional>
 
 namespace veltrana {
@@ -103,8 +104,10 @@ Form_Byte::Form_Byte(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     }
     listView1_->setHeaderItem(header);
     listView1_->header()->setStretchLastSection(false);
+    // Each column at least as wide as its heading.
     for (int c = 0; c < int(std::size(kColumns)); ++c)
-        listView1_->setColumnWidth(c, twips(kColumnW));
+        listView1_->setColumnWidth(
+            c, std::max(twips(kColumnW), listView1_->header()->sectionSizeHint(c)));
     placeTw(listView1_, kMargin, kListTop, kWindowW - 2 * kMargin, kListH);
 
     command2_ = makeButton(this, "Command2", QStringLiteral("Copy Settings to Stored"), kMargin,
