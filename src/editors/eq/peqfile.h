@@ -1,0 +1,53 @@
+#pragma once
+// The parametric equaliser's local settings file (.peq): one line per band,
+//   "L","3","1","340","15","24" CR LF
+// channel letter, band number 1..10, then mode, frequency index, bandwidth/type index and
+// gain index as the band list holds them. Lines 1..10 are the left list, 11..20 the right.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "link/protocol/presetdump.h"
+
+namespace veltrana {
+
+// One line to write: the list, the band number and the four values as the list shows them
+// (a toggled mode stays "00" or "01").
+struct PeqFileLine {
+    Side side;
+    int band;  // 1..10
+    QString mode, frequency, bandwidth, gain;
+};
+
+QByteArray peqFileText(const QList<PeqFileLine>& lines);
+
+// Writes the file through a temporary file that replaces `path` only when all went well.
+// Returns an empty text on success, else the reason.
+QString savePeqFile(const QString& path, const QList<PeqFileLine>& lines);
+
+// One record read back, ready to write.
+struct PeqRecord {
+    Side side;
+    int band;  // 0..9
+    PeqBand values;
+};
+
+struct PeqFileContents {
+    std::optional<std::vector<PeqRecord>> records;  // in file order
+    int skipped = 0;  // records whose channel item is neither "L" nor "R"
+    QString error;    // why the file is refused
+};
+
+// Reads a whole file before anything is applied. Items are separated by commas and line
+// ends, quotes around an item are dropped, and every six items form a record. A record
+// whose channel item is not exactly "L" or "R" is skipped; every other item is read as its
+// leading number rounded to the nearest whole (halves to even; no number counts as 0).
+// The file is refused whole when its last record is cut short, a band number lies outside
+// 1..10 or a value outside its range (mode 0..3, frequency 0..600, bandwidth/type 0..30,
+// gain 0..105).
+PeqFileContents parsePeqFile(const QByteArray& text);
+
+}  // namespace veltrana
