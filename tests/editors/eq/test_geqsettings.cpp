@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 
+#include "support/filesizelimit.h"
 #include "editors/eq/geqsettings.h"
 #include "localescope.h"
 
@@ -178,15 +179,11 @@ TEST(GeqFile, FailedWriteLeavesTheOldFileAsItWas) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(before);
     }
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = saved;
-    small.rlim_cur = 100;  // the file needs 384 bytes
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const QString error = saveGeqFile(path, pattern());
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, oldHandler);
+    QString error;
+    {
+        test::FileSizeLimit limit(100);  // the file needs 384 bytes
+        error = saveGeqFile(path, pattern());
+    }
 
     EXPECT_FALSE(error.isEmpty());
     QFile f(path);

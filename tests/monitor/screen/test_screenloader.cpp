@@ -1,3 +1,4 @@
+#include "support/filesizelimit.h"
 #include "monitor/screenloader.h"
 
 #include "link/protocol/screendump.h"
@@ -286,24 +287,6 @@ TEST_F(ScreenLoader, SaveWritesTheOneToOneBitmap) {
     EXPECT_GT(litPixels(saved), 0);
 }
 
-// Makes every file write beyond a few bytes fail while it lives (a full disk, as far as the
-// program can tell).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
 };
 
@@ -334,7 +317,7 @@ TEST_F(ScreenLoader, SaveOntoAnExistingFile) {
         rig.dialogs.answers = {MsgResult::Ok, c.answer};
         rig.dialogs.files.push_back(c.cancel ? std::nullopt : std::optional<QString>(file));
         {
-            std::optional<FileSizeLimit> full;
+            std::optional<test::FileSizeLimit> full;
             if (c.writeFails)
                 full.emplace(old.size() + 100);
             click("ButtonSave");

@@ -1,3 +1,4 @@
+#include "support/filesizelimit.h"
 #include "presets/byteidentwindow.h"
 
 #include "support/rig.h"
@@ -269,23 +270,6 @@ TEST_F(ByteIdent, SaveBinaryCancelledOrUnwritableEndsSilently) {
     EXPECT_FALSE(QFile::exists(rig.path("missing/dump.bin")));
 }
 
-// Lets files of this process grow to `bytes` at most while it lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        rlimit limit = old_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        std::signal(SIGXFSZ, oldHandler_);
-    }
-
-private:
-    rlimit old_{};
     void (*oldHandler_)(int) = nullptr;
 };
 
@@ -300,7 +284,7 @@ TEST_F(ByteIdent, SaveBinaryThatFailsKeepsTheOldFile) {
     }
     rig.dialogs.files.push_back(path);
     {
-        const FileSizeLimit limit(100);  // the dump cannot be written whole
+        const test::FileSizeLimit limit(100);  // the dump cannot be written whole
         button("Command3")->click();
     }
     QFile f(path);
