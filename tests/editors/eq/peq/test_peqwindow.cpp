@@ -773,6 +773,9 @@ TEST_F(PeqWindowTest, LoadLeavesTheEditFrameAndTheLinkAsTheyWere) {
 // ---- what users see ---------------------------------------------------------------------------
 
 TEST_F(PeqWindowTest, Screenshot) {
+    open(false);
+    window->grab().save(QStringLiteral("/tmp/peq_window_stereo.png"));
+    delete window;
     open(true);
     chooseRow(Side::Left, 2);
     window->grab().save(QStringLiteral("/tmp/peq_window.png"));
