@@ -5,10 +5,13 @@
 #include "link/hostselect.h"
 #include "link/midihost.h"
 #include "editors/eq/geqwindow.h"
+#include "editors/eq/peqwindow.h"
 #include "monitor/meterwindow.h"
 #include "monitor/rtawindow.h"
 #include "monitor/screenloader.h"
+#include "monitor/testwindow.h"
 #include "monitor/vuwindow.h"
+#include "presets/byteidentwindow.h"
 #include "presets/memorywindow.h"
 #include "presets/quickwindow.h"
 #include "platform/dialogs.h"
@@ -72,7 +75,7 @@ const std::vector<Form1::WindowButton>& Form1::windowButtons() {
     constexpr int w = kButtonWidthTw;
     static const std::vector<WindowButton> table = {
         {"GEQButton", "GEQ", 240, 3120, w, true, false, &Form1::openLoaded<Form_GEQR>},
-        {"PEQButton", "PEQ", 1680, 3120, w, true, false, {}},
+        {"PEQButton", "PEQ", 1680, 3120, w, true, false, &Form1::openLoaded<Form_PEQ>},
         {"DEQButton", "DEQ", 3120, 3120, w, true, false, {}},
         {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, {}},
         {"IOButton", "FBD/IO/Settings", 6000, 3120, 1455, true, false, {}},
@@ -98,8 +101,9 @@ const std::vector<Form1::WindowButton>& Form1::windowButtons() {
          }},
         {"QuickButton", "Quick Change", 4560, 4680, w, true, false,
          &Form1::openLoaded<Form_QUICK>},
-        {"TestButton", "Test Varnel", 9000, 4680, w, false, true, {}},
-        {"BYTEButton", "Byte Identifier", 10440, 4680, w, true, true, {}},
+        {"TestButton", "Test Varnel", 9000, 4680, w, false, true, &Form1::openLoaded<Form_TEST>},
+        {"BYTEButton", "Byte Identifier", 10440, 4680, w, true, true,
+         &Form1::openLoaded<Form_Byte>},
     };
     return table;
 }

@@ -372,9 +372,10 @@ TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
         {"GEQButton", "Form_GEQR", true},     {"MEMButton", "Form_MEM", true},
         {"RTAButton", "Form_RTA", true},      {"MeterButton", "Form_Meter", true},
         {"ScreenButton", "Form_SCREEN", false}, {"VUButton", "Form_VU", false},
-        {"QuickButton", "Form_QUICK", true},
+        {"QuickButton", "Form_QUICK", true},  {"BYTEButton", "Form_Byte", true},
+        {"TestButton", "Form_TEST", false},   {"PEQButton", "Form_PEQ", true},
     };
-    open();
+    open(true);  // the developer view shows every button
     button("LookDLP")->click();
     for (const Case& c : cases) {
         button(c.button)->click();
@@ -397,7 +398,7 @@ TEST_F(MainWindowTest, ButtonsOfWindowsNotBuiltYetOpenNothing) {
     open();
     button("LookDLP")->click();
     const auto before = QApplication::topLevelWidgets().size();
-    for (const char* name : {"PEQButton", "DEQButton", "WIDTHButton", "IOButton", "DYNButton",
+    for (const char* name : {"DEQButton", "WIDTHButton", "IOButton", "DYNButton",
                              "DelayButton", "BPButton", "REWButton"}) {
         button(name)->click();
         EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << name;
