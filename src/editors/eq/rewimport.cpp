@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <algorithm>
 #include <cmath>
 
 #include "tables/valuetables.h"
@@ -95,12 +96,9 @@ bool RewFilterLine::counts() const {
 }
 
 RewFilterLine splitRewFilterLine(const QString& line) {
-    return {field(line, kNumberColumns),
-            field(line, kStateColumns).trimmed(),
-            field(line, kTypeColumns).trimmed(),
-            field(line, kFrequencyColumns).trimmed(),
-            field(line, kGainColumns).trimmed(),
-            field(line, kWidthColumns).trimmed()};
+    return {field(line, kNumberColumns),         field(line, kStateColumns).trimmed(),
+            field(line, kTypeColumns).trimmed(), field(line, kFrequencyColumns).trimmed(),
+            field(line, kGainColumns).trimmed(), field(line, kWidthColumns).trimmed()};
 }
 
 QString rewFrequencyText(int fq) {
@@ -109,7 +107,8 @@ QString rewFrequencyText(int fq) {
 
 QString rewBandwidthText(int bw) {
     const double q = std::sqrt(2.0) / RewBWMap().at(bw).toDouble();
-    return QStringLiteral("%1 (Q %2)").arg(rewBandwidthNames().at(bw), QLocale().toString(q, 'f', 2));
+    return QStringLiteral("%1 (Q %2)")
+        .arg(rewBandwidthNames().at(bw), QLocale().toString(q, 'f', 2));
 }
 
 QString rewGainText(int ga) {
@@ -141,11 +140,11 @@ RewRow translateFilter(const RewFilterLine& filter, QStringList& problems) {
     row.fq = getclosestfc(filter.frequency);
     if (row.fq < 0)
         problems << name + QStringLiteral("the centre frequency %1 Hz lies above 20000 Hz.")
-                              .arg(filter.frequency);
+                               .arg(filter.frequency);
     row.bw = getBWentry(filter.width);
     if (row.bw < 0)
         problems << name + QStringLiteral("the width \"%1\" is none of the device's widths.")
-                              .arg(filter.width);
+                               .arg(filter.width);
     const int g = getGAentry(filter.gain);
     const double db = rewNumber(filter.gain);
     if (g >= 0) {
@@ -155,8 +154,8 @@ RewRow translateFilter(const RewFilterLine& filter, QStringList& problems) {
         row.ga = db < kLowestGainDb ? kRewMaxGainRow : kTopGainRow;
         row.limited = true;
     } else {
-        problems << name + QStringLiteral("the gain %1 dB is not a step of 0.5 dB.")
-                              .arg(filter.gain);
+        problems << name +
+                        QStringLiteral("the gain %1 dB is not a step of 0.5 dB.").arg(filter.gain);
     }
     return row;
 }

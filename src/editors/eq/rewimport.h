@@ -28,11 +28,11 @@
 
 namespace veltrana {
 
-constexpr int kRewFilters = 10;        // filters 1..10 go to bands 0..9
+constexpr int kRewFilters = 10;  // filters 1..10 go to bands 0..9
 constexpr int kRewFirstFilterLine = 9;
 constexpr int kRewEqualizerLine = 7;
-constexpr int kRewMaxGainRow = 60;     // -15 dB, the lowest parametric gain
-constexpr int kRewSearchedGainRows = 91;  // rows 0..90 ("15.0" .. "-45.0") are searched
+constexpr int kRewMaxGainRow = 60;                // -15 dB, the lowest parametric gain
+constexpr int kRewSearchedGainRows = 91;          // rows 0..90 ("15.0" .. "-45.0") are searched
 constexpr qint64 kRewMaxFileBytes = 1024 * 1024;  // a real export is a few kilobytes
 
 // The first bytes of every export.
@@ -62,7 +62,7 @@ int getGAentry(const QString& cinput);
 
 // One filter line, cut into its fields (missing columns give short or empty fields).
 struct RewFilterLine {
-    QString number;  // columns 7-9 as they stand
+    QString number;                               // columns 7-9 as they stand
     QString state, type, frequency, gain, width;  // blanks trimmed
     bool counts() const;
 };
@@ -70,12 +70,12 @@ RewFilterLine splitRewFilterLine(const QString& line);
 
 // One row of the translation: the band it becomes.
 struct RewRow {
-    QString number;       // the "Nr." text
-    bool ticked = false;  // the filter counts (mode 1 when written)
-    int fq = 0;           // FreqTable row
-    int bw = 15;          // bandwidth row, 0..24
-    int ga = 30;          // gain code, 0..60
-    bool limited = false; // the gain was beyond the device's range and was limited
+    QString number;        // the "Nr." text
+    bool ticked = false;   // the filter counts (mode 1 when written)
+    int fq = 0;            // FreqTable row
+    int bw = 15;           // bandwidth row, 0..24
+    int ga = 30;           // gain code, 0..60
+    bool limited = false;  // the gain was beyond the device's range and was limited
 };
 
 // The texts the list shows for a ticked row ("1002 Hz", "1  (Q 1.41)", "-05.0dB"); the

@@ -25,7 +25,7 @@ const QString kTitle = QStringLiteral("REW-Import");
 const QString kFileFilter = QStringLiteral("REW-Import File (*.txt)|*.txt");
 const QString kLeftCaption = QStringLiteral("Import to Left Channel");
 
-constexpr int kRowPauseMs = 100;   // before each row of the block write
+constexpr int kRowPauseMs = 100;    // before each row of the block write
 constexpr int kWritePauseMs = 500;  // after the last message, before the device is read
 
 // The list's columns; FQ, BW and GA hold the values that are written.
@@ -84,7 +84,8 @@ QString Form_REW_INFO::guideText() {
         "4. Check your filter settings:",
         "There are a view differences between FBQ2496 and DEQ2496.",
         "The FBQ can handle up to 20 PEQ -Settings per channel. The DEQ only 10 PEQs per channel.",
-        "The Gain Limit is also different. The FBQ handles up to -36dB, the DEQ only -15dB. So every ",
+        "The Gain Limit is also different. The FBQ handles up to -36dB, the DEQ only -15dB. So "
+        "every ",
         "gain value > -15dB will be set to -15dB.",
         "",
         "5. Now you can Export the Filter-Settings to a TXT File. ",
@@ -270,9 +271,9 @@ void Form_REW::loadRewData() {
     // Read no more than an export can hold, whatever the file claims to be.
     bytes += file.read(kRewMaxFileBytes + 1 - bytes.size());
     if (bytes.size() > kRewMaxFileBytes) {
-        dialogs.message(QStringLiteral("This file is too large for a REW filter export:\n%1")
-                            .arg(*path),
-                        MsgButtons::Ok, MsgIcon::Critical);
+        dialogs.message(
+            QStringLiteral("This file is too large for a REW filter export:\n%1").arg(*path),
+            MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
     const QStringList lines = rewLines(bytes);
@@ -355,8 +356,8 @@ bool Form_REW::writeAllowed() {
     link_.pause(100);
     Dialogs& dialogs = link_.dialogs();
     if (!checkLeft_->isChecked() && !checkRight_->isChecked()) {
-        dialogs.message(QStringLiteral("You have to select at least one Channel."),
-                        MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
+        dialogs.message(QStringLiteral("You have to select at least one Channel."), MsgButtons::Ok,
+                        MsgIcon::Exclamation, kTitle);
         return false;
     }
     return dialogs.message(QStringLiteral("This overwrites your PEQ Settings on the selected "

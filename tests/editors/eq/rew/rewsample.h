@@ -38,9 +38,14 @@ inline QString offLine(int n) {
 // lines up to filter 20.
 inline QStringList exportLines(const QStringList& filters,
                                const QString& equaliser = QStringLiteral("Equaliser: FBQ2496")) {
-    QStringList lines{QStringLiteral("Filter Settings file"), QString(),
-                      QStringLiteral("Room EQ V5.20.13"), QStringLiteral("Dated: today"),
-                      QString(), QStringLiteral("Notes:"), QString(), equaliser,
+    QStringList lines{QStringLiteral("Filter Settings file"),
+                      QString(),
+                      QStringLiteral("Room EQ V5.20.13"),
+                      QStringLiteral("Dated: today"),
+                      QString(),
+                      QStringLiteral("Notes:"),
+                      QString(),
+                      equaliser,
                       QStringLiteral("Average 1")};
     lines += filters;
     for (int n = int(filters.size()) + 1; n <= 20; ++n) lines << offLine(n);

@@ -26,23 +26,21 @@ struct TextCase {
 
 TEST(RewLookup, CentreFrequencyToFirstGridRowAtLeastTheAdjustedValue) {
     const TextCase cases[] = {
-        {"20", 0},         // 19.8: the first row
-        {"63.0", 100},     // 62.8 -> "63.2"
-        {"100", 140},      // exactly 100 stays 100
-        {"100.3", 139},    // 100 - 1 = 99, then 98.8 -> "99.1"
-        {"100.5", 139},    // half to even: 100, then as above
-        {"101.5", 141},    // half to even: 102, minus 1 -> "101"
-        {"150", 175},      // 149 -> "149"
-        {"1000", 340},     // 999 -> "1002"
-        {"2500", 420},     // 2499 -> "2517"
-        {"20000", 600},    // 19999 -> "20000"
-        {"20000.6", 600},  // 20001 - 1
-        {"20001.5", -1},   // 20001: above the grid
-        {"99999", -1},
-        {"  63.0  ", 100},  // blanks trimmed
-        {"5", 0},           // below the grid: its first row
-        {"-5", 0},
-        {"", 0},            // no number reads as 0
+        {"20", 0},                            // 19.8: the first row
+        {"63.0", 100},                        // 62.8 -> "63.2"
+        {"100", 140},                         // exactly 100 stays 100
+        {"100.3", 139},                       // 100 - 1 = 99, then 98.8 -> "99.1"
+        {"100.5", 139},                       // half to even: 100, then as above
+        {"101.5", 141},                       // half to even: 102, minus 1 -> "101"
+        {"150", 175},                         // 149 -> "149"
+        {"1000", 340},                        // 999 -> "1002"
+        {"2500", 420},                        // 2499 -> "2517"
+        {"20000", 600},                       // 19999 -> "20000"
+        {"20000.6", 600},                     // 20001 - 1
+        {"20001.5", -1},                      // 20001: above the grid
+        {"99999", -1},    {"  63.0  ", 100},  // blanks trimmed
+        {"5", 0},                             // below the grid: its first row
+        {"-5", 0},        {"", 0},            // no number reads as 0
         {"Hz", 0},
     };
     for (const TextCase& c : cases)
@@ -60,10 +58,10 @@ TEST(RewLookup, WidthMatchesTheOctaveTextsExactly) {
 
 TEST(RewLookup, GainThroughTheImportGainTable) {
     const TextCase cases[] = {
-        {"15.0", 0},   {"14.5", 1},   {"3.5", 23},    {"0.0", 30},   {"-0.04", 30},
-        {"-5.0", 40},  {"-5", 40},    {"-15.0", 60},  {"-20.0", 65}, {"-45.0", 90},
-        {"-46.0", -1},  // beyond the rows searched
-        {"15.5", -1},  {"-15.5", -1}, {"2.3", -1},    {"abc", 30},   {"", 30},
+        {"15.0", 0},  {"14.5", 1},   {"3.5", 23},   {"0.0", 30},   {"-0.04", 30}, {"-5.0", 40},
+        {"-5", 40},   {"-15.0", 60}, {"-20.0", 65}, {"-45.0", 90}, {"-46.0", -1},  // beyond the
+                                                                                   // rows searched
+        {"15.5", -1}, {"-15.5", -1}, {"2.3", -1},   {"abc", 30},   {"", 30},
     };
     for (const TextCase& c : cases)
         EXPECT_EQ(getGAentry(QString::fromLatin1(c.input)), c.expected) << c.input;
@@ -74,7 +72,7 @@ TEST(RewLookup, GainTableRowsAndTheirPointUnderEveryLocale) {
     const QStringList& t = rewGainTable();
     ASSERT_EQ(t.size(), 126);
     const std::pair<int, const char*> rows[] = {
-        {0, "15.0"},   {1, "14.5"},   {29, "00.5"},  {30, "00.0"},  {31, "-00.5"},
+        {0, "15.0"},   {1, "14.5"},   {29, "00.5"},  {30, "00.0"},   {31, "-00.5"},
         {60, "-15.0"}, {61, "-16.0"}, {90, "-45.0"}, {105, "-60.0"}, {125, "-80.0"},
     };
     for (const auto& [row, text] : rows) EXPECT_EQ(t.at(row), QLatin1String(text)) << row;
@@ -144,16 +142,16 @@ TEST(RewParse, SampleExportGivesTenRows) {
         bool limited;
     };
     const Row expected[] = {
-        {"  1", true, 100, 15, 40, false},   // 63 Hz, 1 octave, -5 dB
-        {"  2", true, 175, 12, 23, false},   // 150 Hz, 0.333, +3.5 dB
-        {"  3", true, 340, 24, 60, true},    // -20 dB limited to -15 dB
-        {"  4", false, 0, 15, 30, false},    // OFF
-        {"  5", false, 0, 15, 30, false},    // a shelf, not a PEQ
-        {"  6", true, 600, 0, 60, false},    // -15 dB is not limited
-        {"  7", true, 0, 3, 0, false},       // 20 Hz, +15 dB
-        {"  8", true, 139, 17, 30, false},   // 100.3 Hz ends at "99.1"
-        {"  9", true, 420, 11, 60, true},    // -45 dB
-        {" 10", false, 0, 15, 30, false},    // OFF None, no values at all
+        {"  1", true, 100, 15, 40, false},  // 63 Hz, 1 octave, -5 dB
+        {"  2", true, 175, 12, 23, false},  // 150 Hz, 0.333, +3.5 dB
+        {"  3", true, 340, 24, 60, true},   // -20 dB limited to -15 dB
+        {"  4", false, 0, 15, 30, false},   // OFF
+        {"  5", false, 0, 15, 30, false},   // a shelf, not a PEQ
+        {"  6", true, 600, 0, 60, false},   // -15 dB is not limited
+        {"  7", true, 0, 3, 0, false},      // 20 Hz, +15 dB
+        {"  8", true, 139, 17, 30, false},  // 100.3 Hz ends at "99.1"
+        {"  9", true, 420, 11, 60, true},   // -45 dB
+        {" 10", false, 0, 15, 30, false},   // OFF None, no values at all
     };
     ASSERT_EQ(t.rows.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -189,7 +187,8 @@ TEST(RewParse, EqualiserLineMustNameTheFbq2496) {
 
 TEST(RewParse, ShortTextsAreRefusedWithoutReadingPastTheirEnd) {
     const QStringList whole = exportLines({});
-    for (int n : {0, 1, 7}) EXPECT_EQ(parseRewText(whole.mid(0, n)).result, Result::NotFbq2496) << n;
+    for (int n : {0, 1, 7})
+        EXPECT_EQ(parseRewText(whole.mid(0, n)).result, Result::NotFbq2496) << n;
     for (int n : {8, 9, 12, 18}) {
         const RewTranslation t = parseRewText(whole.mid(0, n));
         EXPECT_EQ(t.result, Result::TooShort) << n;
@@ -207,12 +206,12 @@ TEST(RewParse, GainsBeyondTheDeviceAreLimitedAndMarked) {
     };
     const Case cases[] = {
         {"-15.0", 60, false}, {"-15.5", 60, true}, {"-20.0", 60, true}, {"-80.0", 60, true},
-        {"-99", 60, true},    {"16.0", 0, true},   {"99.5", 0, true},       {"15.0", 0, false},
+        {"-99", 60, true},    {"16.0", 0, true},   {"99.5", 0, true},   {"15.0", 0, false},
     };
     for (const Case& c : cases) {
-        const RewTranslation t = parseRewText(exportLines({filterLine(
-            1, QStringLiteral("ON"), QStringLiteral("PEQ"), QStringLiteral("1000"),
-            QLatin1String(c.gain), QStringLiteral("1.000"))}));
+        const RewTranslation t = parseRewText(exportLines(
+            {filterLine(1, QStringLiteral("ON"), QStringLiteral("PEQ"), QStringLiteral("1000"),
+                        QLatin1String(c.gain), QStringLiteral("1.000"))}));
         ASSERT_EQ(t.result, Result::Translated) << c.gain;
         EXPECT_EQ(t.rows[0].ga, c.ga) << c.gain;
         EXPECT_EQ(t.rows[0].limited, c.limited) << c.gain;
@@ -230,9 +229,9 @@ TEST(RewParse, CountedFilterTheDeviceCannotHoldRefusesTheText) {
         {"1000", "2.3", "1.000", "gain 2.3 dB"},
     };
     for (const Case& c : cases) {
-        const QString bad = filterLine(4, QStringLiteral("ON"), QStringLiteral("PEQ"),
-                                       QLatin1String(c.fc), QLatin1String(c.gain),
-                                       QLatin1String(c.width));
+        const QString bad =
+            filterLine(4, QStringLiteral("ON"), QStringLiteral("PEQ"), QLatin1String(c.fc),
+                       QLatin1String(c.gain), QLatin1String(c.width));
         const RewTranslation t = parseRewText(exportLines(
             {filterLine(1, QStringLiteral("ON"), QStringLiteral("PEQ"), QStringLiteral("63.0"),
                         QStringLiteral("-5.0"), QStringLiteral("1.000")),
@@ -240,7 +239,8 @@ TEST(RewParse, CountedFilterTheDeviceCannotHoldRefusesTheText) {
         EXPECT_EQ(t.result, Result::BadFilters) << c.reason;
         EXPECT_TRUE(t.rows.empty()) << c.reason;
         ASSERT_EQ(t.problems.size(), 1) << c.reason;
-        EXPECT_TRUE(t.problems[0].startsWith(QLatin1String("Filter 4: "))) << t.problems[0].toStdString();
+        EXPECT_TRUE(t.problems[0].startsWith(QLatin1String("Filter 4: ")))
+            << t.problems[0].toStdString();
         EXPECT_TRUE(t.problems[0].contains(QLatin1String(c.reason))) << t.problems[0].toStdString();
 
         // The same values in a filter that is off do not matter.

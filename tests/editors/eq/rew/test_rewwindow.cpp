@@ -35,7 +35,7 @@ void writeFile(const QString& path, const QByteArray& bytes) {
 // The bands the sample export becomes, rows 1..10 (mode, frequency, bandwidth, gain).
 PeqBand sampleBand(int b) {
     static const PeqBand bands[] = {
-        {15, 100, 40, 1}, {12, 175, 23, 1}, {24, 340, 60, 1}, {15, 0, 30, 0}, {15, 0, 30, 0},
+        {15, 100, 40, 1}, {12, 175, 23, 1}, {24, 340, 60, 1}, {15, 0, 30, 0},   {15, 0, 30, 0},
         {0, 600, 60, 1},  {3, 0, 0, 1},     {17, 139, 30, 1}, {11, 420, 60, 1}, {15, 0, 30, 0},
     };
     return bands[b];
@@ -204,10 +204,12 @@ TEST_F(RewWindowTest, FilesThatAreNoExportAreRefusedBeforeAnythingChanges) {
     QByteArray large = rewtest::sampleBytes();
     large += QByteArray(int(kRewMaxFileBytes), ' ');
     const Case cases[] = {
-        {"other.txt", "Some other text file\r\n", "Wrong Filetype. Please use 'Export Filter to TXT."},
+        {"other.txt", "Some other text file\r\n",
+         "Wrong Filetype. Please use 'Export Filter to TXT."},
         {"short.txt", "Filter Settings", "Wrong Filetype. Please use 'Export Filter to TXT."},
         {"empty.txt", "", "Wrong Filetype. Please use 'Export Filter to TXT."},
-        {"lower.txt", "filter settings file\r\n", "Wrong Filetype. Please use 'Export Filter to TXT."},
+        {"lower.txt", "filter settings file\r\n",
+         "Wrong Filetype. Please use 'Export Filter to TXT."},
         {"large.txt", large, "This file is too large for a REW filter export:"},
     };
     for (const Case& c : cases) {
@@ -244,9 +246,9 @@ TEST_F(RewWindowTest, OtherEqualiserKeepsTheEarlierTranslation) {
     open();
     loadSample();
     const QString firstRow = list()->topLevelItem(0)->text(1);
-    const QByteArray other = rewtest::exportBytes(rewtest::exportLines(
-        {rewtest::filterLine(1, "ON", "PEQ", "500", "-3.0", "1.000")},
-        QStringLiteral("Equaliser: Generic")));
+    const QByteArray other = rewtest::exportBytes(
+        rewtest::exportLines({rewtest::filterLine(1, "ON", "PEQ", "500", "-3.0", "1.000")},
+                             QStringLiteral("Equaliser: Generic")));
     loadFile(other);
     ASSERT_EQ(rig.dialogs.messages.size(), 1u);
     const MessageRequest& m = rig.dialogs.messages[0];
@@ -269,8 +271,7 @@ TEST_F(RewWindowTest, TextsNoBandCanHoldAreReportedAndNotTranslated) {
     } cases[] = {
         {rewtest::exportLines({rewtest::filterLine(2, "ON", "PEQ", "500", "-3.0", "0.33")}),
          "These filters cannot be set on the DEQ2496:\nFilter 2: the width \"0.33\""},
-        {rewtest::exportLines({}).mid(0, 15),
-         "This REW-Export ends before the line of filter 10."},
+        {rewtest::exportLines({}).mid(0, 15), "This REW-Export ends before the line of filter 10."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -473,8 +474,9 @@ TEST_F(RewWindowTest, QuickInfoShowsTheGuideModalAndOkHidesIt) {
     ASSERT_EQ(lines.size(), 18);
     EXPECT_EQ(lines[0], "REW-Import Quickstart-Guide (For more detailed help press F1)");
     EXPECT_EQ(lines[1], "");
-    EXPECT_EQ(lines[12], "The Gain Limit is also different. The FBQ handles up to -36dB, the "
-                         "DEQ only -15dB. So every ");
+    EXPECT_EQ(lines[12],
+              "The Gain Limit is also different. The FBQ handles up to -36dB, the "
+              "DEQ only -15dB. So every ");
     EXPECT_EQ(lines[15], "5. Now you can Export the Filter-Settings to a TXT File. ");
     EXPECT_EQ(lines[17], "6. Now you can start Veltrana and easily import the REW-Textfile.");
 
