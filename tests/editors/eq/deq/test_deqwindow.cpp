@@ -400,7 +400,7 @@ TEST_F(DeqWindowTest, TheGainAndThresholdBarsRiseToTheRight) {
     keyRight(bar(L, 2));
     EXPECT_EQ(label(L, 2)->text(), "1:3.0");
     EXPECT_EQ(rig.writes(), (std::vector<W>{{2, 0, 3, 29}, {2, 0, 9, 29}, {2, 0, 15, 2}}));
-    // The ends: the gain's left end is its lowest code's opposite.
+    // The ends: code 60 stands at the left, code 0 at the right.
     bar(L, 0)->setValue(60);
     EXPECT_EQ(label(L, 0)->text(), "-15 dB");
     bar(L, 0)->setValue(0);
