@@ -5,7 +5,11 @@
 #include "link/hostselect.h"
 #include "link/midihost.h"
 #include "editors/eq/geqwindow.h"
+#include "editors/eq/deqwindow.h"
 #include "editors/eq/peqwindow.h"
+#include "editors/eq/rewwindow.h"
+#include "editors/dynamics/bypasswindow.h"
+#include "editors/dynamics/delaywindow.h"
 #include "monitor/meterwindow.h"
 #include "monitor/rtawindow.h"
 #include "monitor/screenloader.h"
@@ -76,12 +80,12 @@ const std::vector<Form1::WindowButton>& Form1::windowButtons() {
     static const std::vector<WindowButton> table = {
         {"GEQButton", "GEQ", 240, 3120, w, true, false, &Form1::openLoaded<Form_GEQR>},
         {"PEQButton", "PEQ", 1680, 3120, w, true, false, &Form1::openLoaded<Form_PEQ>},
-        {"DEQButton", "DEQ", 3120, 3120, w, true, false, {}},
+        {"DEQButton", "DEQ", 3120, 3120, w, true, false, &Form1::openLoaded<Form_DEQ>},
         {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, {}},
         {"IOButton", "FBD/IO/Settings", 6000, 3120, 1455, true, false, {}},
         {"DYNButton", "DYN", 7560, 3120, w, true, false, {}},
-        {"DelayButton", "DELAY", 9000, 3120, w, true, false, {}},
-        {"BPButton", "BYPASS", 10440, 3120, w, true, false, {}},
+        {"DelayButton", "DELAY", 9000, 3120, w, true, false, &Form1::openLoaded<Form_DELAY>},
+        {"BPButton", "BYPASS", 10440, 3120, w, true, false, &Form1::openLoaded<Form_Bypass>},
         {"MEMButton", "MEMORY", 240, 3600, w, true, false, &Form1::openLoaded<Form_MEM>},
         {"RTAButton", "RTA", 1680, 3600, w, true, false,
          [](Form1& f, std::size_t i) {
@@ -92,7 +96,7 @@ const std::vector<Form1::WindowButton>& Form1::windowButtons() {
         {"MeterButton", "METER", 3120, 3600, w, true, false, &Form1::openLoaded<Form_Meter>},
         {"ScreenButton", "Screen Loader", 240, 4680, w, true, false,
          [](Form1& f, std::size_t i) { f.openWindow<Form_SCREEN>(i); }},
-        {"REWButton", "REW-Import", 1680, 4680, w, true, false, {}},
+        {"REWButton", "REW-Import", 1680, 4680, w, true, false, &Form1::openLoaded<Form_REW>},
         {"VUButton", "VU-Meter", 3120, 4680, w, true, false,
          [](Form1& f, std::size_t i) {
              auto* vu = f.openWindow<Form_VU>(i);

@@ -374,6 +374,8 @@ TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
         {"ScreenButton", "Form_SCREEN", false}, {"VUButton", "Form_VU", false},
         {"QuickButton", "Form_QUICK", true},  {"BYTEButton", "Form_Byte", true},
         {"TestButton", "Form_TEST", false},   {"PEQButton", "Form_PEQ", true},
+        {"DelayButton", "Form_DELAY", true},  {"BPButton", "Form_Bypass", true},
+        {"REWButton", "Form_REW", true},      {"DEQButton", "Form_DEQ", true},
     };
     open(true);  // the developer view shows every button
     button("LookDLP")->click();
@@ -398,8 +400,7 @@ TEST_F(MainWindowTest, ButtonsOfWindowsNotBuiltYetOpenNothing) {
     open();
     button("LookDLP")->click();
     const auto before = QApplication::topLevelWidgets().size();
-    for (const char* name : {"DEQButton", "WIDTHButton", "IOButton", "DYNButton",
-                             "DelayButton", "BPButton", "REWButton"}) {
+    for (const char* name : {"WIDTHButton", "IOButton", "DYNButton"}) {
         button(name)->click();
         EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << name;
     }
