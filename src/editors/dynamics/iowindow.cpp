@@ -328,16 +328,32 @@ void Form_IO::buildIoTables() {
 }
 
 void Form_IO::load() {
+    const Sequence running(this);
     link_.view().DisableMainButtons(this);
     link_.stopStreams();
     link_.pumpEvents();
+    if (closed_) return;
     link_.pause(100);
-    link_.GetSettingsFromDEQ();
+    if (!readDevice()) return;
     fillIoLists();
     buildIoTables();
     link_.IoSendEnabled = false;
     loadIoValues();
     link_.IoSendEnabled = true;
+}
+
+Form_IO::Sequence::Sequence(Form_IO* window) : window_(window) {
+    ++window_->running_;
+}
+
+Form_IO::Sequence::~Sequence() {
+    // A window closed meanwhile is discarded once nothing of it runs any more.
+    if (--window_->running_ == 0 && window_->closed_) window_->deleteLater();
+}
+
+bool Form_IO::readDevice() {
+    link_.GetSettingsFromDEQ();
+    return !closed_;
 }
 
 void Form_IO::writeIoSetting(IoSettingId id, int value) {
@@ -359,6 +375,7 @@ void Form_IO::loadIoValues() {
     // The main input's own rule runs here: for the analogue input it reads the device again.
     const int mainInput = image(DumpField::MainInput);
     selectOption(main1_, mainInput, [this](int i) { onMainInput(i); });
+    if (closed_) return;
     if (mainInput == 0) comboSR_->setEnabled(true);
     if (mainInput >= 1 && mainInput <= 3) comboSR_->setEnabled(false);
     selectEntry(comboSR_, image(DumpField::SampleRate));
@@ -376,6 +393,7 @@ void Form_IO::loadIoValues() {
     // inner fill finds the list on its entry and goes no deeper).
     const int mode = image(DumpField::ChannelMode);
     selectEntry(comboLRS_, mode);
+    if (closed_) return;
     showChannelModeCaptions(mode);
 
     setBar(tableBars_[DepthBar], image(DumpField::FbdMaxDepth));
@@ -406,12 +424,13 @@ void Form_IO::refreshTableBars() {
 }
 
 void Form_IO::onMainInput(int index) {
+    const Sequence running(this);
     switch (index) {
         case 0:
             // The analogue input goes first; the rate the device then reports is shown (and
             // written back when it differs from what the list showed).
             writeIoSetting(IoSettingId::MainInput, 0);
-            link_.GetSettingsFromDEQ();
+            if (!readDevice()) return;
             selectEntry(comboSR_, link_.ImageByte(dumpByte(DumpField::SampleRate)));
             comboSR_->setEnabled(true);
             break;
@@ -432,14 +451,15 @@ void Form_IO::onMainInput(int index) {
 }
 
 void Form_IO::onChannelModeButton() {
+    const Sequence running(this);
     // The device leaves stereo link on 2 and dual mono on 0.
     const QString shown = labelLRS_->text();
     if (shown.startsWith(QLatin1Char('S'))) {
         writeIoSetting(IoSettingId::ChannelMode, 2);
-        link_.GetSettingsFromDEQ();
+        if (!readDevice()) return;
     } else if (shown.startsWith(QLatin1Char('M'))) {
         writeIoSetting(IoSettingId::ChannelMode, 0);
-        link_.GetSettingsFromDEQ();
+        if (!readDevice()) return;
     }
     const int mode = link_.ImageByte(dumpByte(DumpField::ChannelMode));
     showChannelModeCaptions(mode);
@@ -449,13 +469,14 @@ void Form_IO::onChannelModeButton() {
 
 void Form_IO::onChannelModeList(int index) {
     if (index < 0) return;
+    const Sequence running(this);
     writeIoSetting(IoSettingId::ChannelMode, index);
-    link_.GetSettingsFromDEQ();
-    loadIoValues();
+    if (readDevice()) loadIoValues();
 }
 
 void Form_IO::reload() {
-    link_.GetSettingsFromDEQ();
+    const Sequence running(this);
+    if (!readDevice()) return;
     link_.IoSendEnabled = false;
     loadIoValues();
     link_.IoSendEnabled = true;
@@ -482,6 +503,10 @@ void Form_IO::showChannelModeCaptions(int mode) {
 }
 
 void Form_IO::closeEvent(QCloseEvent* event) {
+    // A sequence that waits for the device stops when it finds the window closed; the window
+    // must outlive it, so the last one to end discards it.
+    closed_ = true;
+    if (running_ > 0) setAttribute(Qt::WA_DeleteOnClose, false);
     link_.view().EnableMainButtons(this);
     event->accept();
 }

@@ -62,6 +62,22 @@ class Form_IO : public QWidget {
     void fillIoLists();
     void buildIoTables();
 
+    // Marks a sequence that may wait for the device (the waits let the user close the
+    // window): a window closed meanwhile is discarded when the last one ends.
+    class Sequence {
+      public:
+        explicit Sequence(Form_IO* window);
+        ~Sequence();
+        Sequence(const Sequence&) = delete;
+        Sequence& operator=(const Sequence&) = delete;
+
+      private:
+        Form_IO* window_;
+    };
+    // Reads the device's settings; false when the window was closed meanwhile (the caller
+    // then stops).
+    bool readDevice();
+
     void onMainInput(int index);
     void onChannelModeButton();
     void onChannelModeList(int index);
@@ -74,6 +90,8 @@ class Form_IO : public QWidget {
     void refreshTableBars();
 
     DeviceLink& link_;
+    bool closed_ = false;
+    int running_ = 0;  // sequences under way
 
     std::array<QStringList, kTableBars> texts_;
     std::array<VbScrollBar*, kTableBars> tableBars_{};

@@ -243,6 +243,69 @@ TEST_F(IoWindowTest, DumpValuesOutsideTheControlsRangesAreLeftAlone) {
     EXPECT_EQ(child<QPushButton>("ButtonLRS")->text(), ">> MONO");
 }
 
+// The user closes the window while one of the opening's reads waits (the reads pump window
+// messages, the closed window's deletion among them). The opening stops: nothing more is
+// filled or sent, the main buttons come back, and the window is discarded afterwards.
+class IoClosedWhileReading : public IoWindowTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(IoClosedWhileReading, StopsTheOpening) {
+    // 1: the opening's own read, 2: the main-input rule's, 3: the channel-mode list's, 4: the
+    // main-input rule's in the inner fill.
+    const int closeAt = GetParam();
+    ASSERT_NO_FATAL_FAILURE(rig.lookup());
+    rig.clearSent();
+    window = new Form_IO(rig.link);
+    window->show();
+    // Each read first clicks the VU meter's off button: this one closes the window.
+    QPushButton vuOff;
+    int reads = 0;
+    QObject::connect(&vuOff, &QPushButton::clicked, [&] {
+        if (++reads == closeAt) window->close();
+    });
+    rig.link.VuOffButtonHandle = &vuOff;
+    window->load();
+    rig.link.VuOffButtonHandle = nullptr;
+
+    EXPECT_EQ(reads, closeAt) << "no read after the close";
+    EXPECT_TRUE(rig.writes().empty()) << "not even the pink-noise gain";
+    EXPECT_TRUE(rig.view.mainButtonsEnabled);
+    EXPECT_TRUE(rig.view.holders.isEmpty());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(Reads, IoClosedWhileReading, ::testing::Values(1, 2, 3, 4));
+
+// The same for the reads of the user's actions.
+TEST_F(IoWindowTest, ClosedWhileAnActionReadsNothingMoreHappens) {
+    struct Case {
+        const char* name;
+        std::function<void(IoWindowTest&)> act;
+    };
+    const Case cases[] = {
+        {"channel-mode button",
+         [](IoWindowTest& t) { t.child<QPushButton>("ButtonLRS")->click(); }},
+        {"main input", [](IoWindowTest& t) { t.option("Main1", 0)->click(); }},
+        {"reload", [](IoWindowTest& t) { t.child<QPushButton>("ReloadDEQValue")->click(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open([](emulator::Bytes& d) { d[kMainInputByte] = 1; });
+        QPushButton vuOff;
+        QObject::connect(&vuOff, &QPushButton::clicked, [this] { window->close(); });
+        rig.link.VuOffButtonHandle = &vuOff;
+        rig.clearSent();
+        c.act(*this);
+        rig.link.VuOffButtonHandle = nullptr;
+        const QStringList sent = events();
+        ASSERT_FALSE(sent.isEmpty());
+        EXPECT_EQ(sent.last(), kRead) << "nothing after the read";
+        EXPECT_TRUE(rig.view.mainButtonsEnabled);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(window.isNull());
+    }
+}
+
 // ---- writing one setting -------------------------------------------------------------------
 
 struct WriteCase {
