@@ -10,6 +10,9 @@
 #include "editors/eq/rewwindow.h"
 #include "editors/dynamics/bypasswindow.h"
 #include "editors/dynamics/delaywindow.h"
+#include "editors/dynamics/dynwindow.h"
+#include "editors/dynamics/iowindow.h"
+#include "editors/dynamics/widthwindow.h"
 #include "monitor/meterwindow.h"
 #include "monitor/rtawindow.h"
 #include "monitor/screenloader.h"
@@ -64,8 +67,7 @@ constexpr int kLinesTw[] = {5280, 6000};
 
 }  // namespace
 
-// One button that opens a window. `open` is empty while that window does not exist yet:
-// the button then stands in its place and opens nothing.
+// One button that opens a window.
 struct Form1::WindowButton {
     const char* name;
     const char* caption;
@@ -81,9 +83,10 @@ const std::vector<Form1::WindowButton>& Form1::windowButtons() {
         {"GEQButton", "GEQ", 240, 3120, w, true, false, &Form1::openLoaded<Form_GEQR>},
         {"PEQButton", "PEQ", 1680, 3120, w, true, false, &Form1::openLoaded<Form_PEQ>},
         {"DEQButton", "DEQ", 3120, 3120, w, true, false, &Form1::openLoaded<Form_DEQ>},
-        {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, {}},
-        {"IOButton", "FBD/IO/Settings", 6000, 3120, 1455, true, false, {}},
-        {"DYNButton", "DYN", 7560, 3120, w, true, false, {}},
+        {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, &Form1::openLoaded<Form_WIDTH>},
+        {"IOButton", "FBD/IO/Settings", 6000, 3120, 1455, true, false,
+         &Form1::openLoaded<Form_IO>},
+        {"DYNButton", "DYN", 7560, 3120, w, true, false, &Form1::openLoaded<Form_DYN2>},
         {"DelayButton", "DELAY", 9000, 3120, w, true, false, &Form1::openLoaded<Form_DELAY>},
         {"BPButton", "BYPASS", 10440, 3120, w, true, false, &Form1::openLoaded<Form_Bypass>},
         {"MEMButton", "MEMORY", 240, 3600, w, true, false, &Form1::openLoaded<Form_MEM>},
@@ -325,7 +328,6 @@ void Form1::openLoaded(Form1& form, std::size_t entry) {
 
 void Form1::buttonClicked(std::size_t entry) {
     const WindowButton& b = windowButtons()[entry];
-    if (!b.open) return;
     // A window that is still open comes to the front instead of opening twice.
     if (QWidget* open = openWindows_[entry]; open && open->isVisible()) {
         open->show();

@@ -117,6 +117,23 @@ void DeviceLink::stopStreams() {
     if (RtaOffButtonHandle) RtaOffButtonHandle->click();
 }
 
+bool DeviceLink::openingPause(QObject* window) {
+    const QPointer<QObject> alive(window);
+    view_->DisableMainButtons(window);
+    stopStreams();  // a running level or analyser stream ends before any request
+    pumpEvents();
+    if (!alive) return false;
+    pause(100);
+    return true;
+}
+
+bool DeviceLink::openingRead(QObject* window) {
+    const QPointer<QObject> alive(window);
+    if (!openingPause(window)) return false;
+    GetSettingsFromDEQ();
+    return !alive.isNull();
+}
+
 QString DeviceLink::waitReply(int intervalMs, int limit, int fields) {
     ReplyDone = false;
     replyTimer_ = clock_.startTimer(intervalMs, [this] { ReplyDone = true; });

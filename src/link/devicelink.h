@@ -128,6 +128,12 @@ public:
 
     // Clicks the VU meter's and the analyser's off buttons when those windows are open.
     void stopStreams();
+    // The start of a window's opening: holds the main buttons for `window`, stops a running
+    // stream, lets pending events run and pauses 100 ms. False when `window` was closed
+    // meanwhile (the caller then stops).
+    bool openingPause(QObject* window);
+    // openingPause, then the settings read; false when `window` was closed meanwhile.
+    bool openingRead(QObject* window);
     // The pauses and the message pump, on the program's clock.
     void pause(int ms);
     void pumpEvents();

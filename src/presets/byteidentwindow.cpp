@@ -138,10 +138,7 @@ Form_Byte::Form_Byte(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
 }
 
 void Form_Byte::load() {
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();
-    link_.pumpEvents();
-    link_.pause(100);
+    if (!link_.openingPause(this)) return;
     readSettings();
     updateChannelMode();
     reloadDEQValue_->setEnabled(storedSetup() != kNoSnapshot);

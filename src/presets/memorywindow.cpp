@@ -213,10 +213,7 @@ void Form_MEM::buildControls() {
 }
 
 void Form_MEM::load() {
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();
-    link_.pumpEvents();
-    link_.pause(100);
+    if (!link_.openingPause(this)) return;
     {
         Exchange busy(exchanges_);
         link_.GetSettingsFromDEQ();

@@ -45,10 +45,7 @@ Form_QUICK::Form_QUICK(DeviceLink& link, QWidget* parent)
 }
 
 void Form_QUICK::load() {
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();
-    link_.pumpEvents();
-    link_.pause(100);
+    if (!link_.openingPause(this)) return;
     cb1_->addItem(kInitialData);
     for (int slot = 1; slot < kSlots; ++slot)
         cb1_->addItem(QStringLiteral("Preset %1").arg(slot, 2, 10, QLatin1Char('0')));

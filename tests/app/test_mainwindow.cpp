@@ -376,6 +376,8 @@ TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
         {"TestButton", "Form_TEST", false},   {"PEQButton", "Form_PEQ", true},
         {"DelayButton", "Form_DELAY", true},  {"BPButton", "Form_Bypass", true},
         {"REWButton", "Form_REW", true},      {"DEQButton", "Form_DEQ", true},
+        {"WIDTHButton", "Form_WIDTH", true},  {"DYNButton", "Form_DYN2", true},
+        {"IOButton", "Form_IO", true},
     };
     open(true);  // the developer view shows every button
     button("LookDLP")->click();
@@ -394,17 +396,6 @@ TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
         EXPECT_TRUE(form->close()) << c.button;
         form->show();
     }
-}
-
-TEST_F(MainWindowTest, ButtonsOfWindowsNotBuiltYetOpenNothing) {
-    open();
-    button("LookDLP")->click();
-    const auto before = QApplication::topLevelWidgets().size();
-    for (const char* name : {"WIDTHButton", "IOButton", "DYNButton"}) {
-        button(name)->click();
-        EXPECT_EQ(QApplication::topLevelWidgets().size(), before) << name;
-    }
-    EXPECT_TRUE(form->close());
 }
 
 // Pictures of the window for a look: set VELTRANA_SCREENSHOT_DIR to get them.

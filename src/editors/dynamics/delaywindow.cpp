@@ -145,14 +145,7 @@ void Form_DELAY::buildControls() {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_DELAY::load() {
-    QPointer<Form_DELAY> self(this);
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();  // a running level or analyser stream ends before the dump request
-    link_.pumpEvents();
-    if (!self) return;
-    link_.pause(100);
-    link_.GetSettingsFromDEQ();
-    if (!self) return;
+    if (!link_.openingRead(this)) return;
     {
         // Filling the list selects nothing yet, so nothing is written.
         const QSignalBlocker quiet(unitList_);

@@ -1,7 +1,6 @@
 #include "editors/dynamics/dynwidgets.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QWidget>
 
 #include "link/devicelink.h"
@@ -32,17 +31,6 @@ BarRow makeBarRow(QWidget* frame, const BarRowLayout& layout, int top, const QSt
     setBackColor(row.value, kWhite);
     placeTw(row.value, layout.valueLeft, top, layout.valueWidth, layout.height);
     return row;
-}
-
-bool openingRead(DeviceLink& link, QWidget* window) {
-    QPointer<QWidget> self(window);
-    link.view().DisableMainButtons(window);
-    link.stopStreams();  // a running stream ends before the dump request
-    link.pumpEvents();
-    if (!self) return false;
-    link.pause(100);
-    link.GetSettingsFromDEQ();
-    return !self.isNull();
 }
 
 }  // namespace veltrana

@@ -33,9 +33,4 @@ BarRow makeBarRow(QWidget* frame, const BarRowLayout& layout, int top, const QSt
                   const QString& barName, int min, int max, int design, const QString& valueName,
                   Qt::Alignment valueAlignment);
 
-// The first steps of an editor's opening: holds the main buttons, stops a running level or
-// analyser stream, lets pending events run, pauses and reads the device's settings. False
-// when `window` was closed meanwhile (it is gone then).
-bool openingRead(DeviceLink& link, QWidget* window);
-
 }  // namespace veltrana

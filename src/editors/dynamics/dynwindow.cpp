@@ -186,7 +186,7 @@ bool Form_DYN2::stereoLink() const {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_DYN2::load() {
-    if (!openingRead(link_, this)) return;
+    if (!link_.openingRead(this)) return;
     shownTab_ = {1, 1};
     for (Side side : {Left, Right}) frames_[side][1]->hide();
     fillParamTextTable();

@@ -329,11 +329,7 @@ void Form_IO::buildIoTables() {
 
 void Form_IO::load() {
     const Sequence running(this);
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();
-    link_.pumpEvents();
-    if (closed_) return;
-    link_.pause(100);
+    if (!link_.openingPause(this) || closed_) return;
     if (!readDevice()) return;
     fillIoLists();
     buildIoTables();

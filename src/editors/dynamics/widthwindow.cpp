@@ -143,7 +143,7 @@ void Form_WIDTH::buildControls() {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_WIDTH::load() {
-    if (!openingRead(link_, this)) return;
+    if (!link_.openingRead(this)) return;
     // On before the fill, and never off again: the fill sends back what it changes.
     link_.WidthSendEnabled = true;
     for (int i = 0; i < kBars; ++i) widthTextTable_[i] = buildWidthTables(i);

@@ -236,14 +236,7 @@ bool Form_DEQ::stereoLink() const {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_DEQ::load() {
-    QPointer<Form_DEQ> self(this);
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();  // a running level or analyser stream ends before the dump request
-    link_.pumpEvents();
-    if (!self) return;
-    link_.pause(100);
-    link_.GetSettingsFromDEQ();
-    if (!self) return;
+    if (!link_.openingRead(this)) return;
     fixWindowSizeTw(this, kOpenWidth, kHeight);
     currentBand_ = 1;
     fillTextTable();

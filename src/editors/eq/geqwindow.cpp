@@ -199,14 +199,7 @@ void Form_GEQR::send(int offset, int code) {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_GEQR::load() {
-    QPointer<Form_GEQR> self(this);
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();  // a running level or analyser stream ends before the dump request
-    link_.pumpEvents();
-    if (!self) return;
-    link_.pause(100);
-    link_.GetSettingsFromDEQ();
-    if (!self) return;
+    if (!link_.openingRead(this)) return;
     link_.GeqSendEnabled = false;
     link_.screenSwitch(kModule);  // before the controls are filled
     showGeqFromImage();

@@ -242,15 +242,8 @@ bool Form_PEQ::stereoLink() const {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_PEQ::load() {
-    QPointer<Form_PEQ> self(this);
+    if (!link_.openingRead(this)) return;
     DeviceLink& link = link_;
-    link.view().DisableMainButtons(this);
-    link.stopStreams();  // a running level or analyser stream ends before the dump request
-    link.pumpEvents();
-    if (!self) return;
-    link.pause(100);
-    link.GetSettingsFromDEQ();
-    if (!self) return;
     gengaindata();
     modeList_->clear();
     modeList_->addItems(PeqModeList());

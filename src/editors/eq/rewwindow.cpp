@@ -212,14 +212,7 @@ bool Form_REW::stereoLink() const {
 // ---- opening, channel mode, closing -------------------------------------------------------
 
 void Form_REW::load() {
-    QPointer<Form_REW> self(this);
-    link_.view().DisableMainButtons(this);
-    link_.stopStreams();
-    link_.pumpEvents();
-    if (!self) return;
-    link_.pause(100);
-    link_.GetSettingsFromDEQ();
-    if (!self) return;
+    if (!link_.openingRead(this)) return;
     showChannelMode();
     link_.screenSwitch(kPeqModule);
 }

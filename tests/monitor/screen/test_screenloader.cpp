@@ -287,9 +287,6 @@ TEST_F(ScreenLoader, SaveWritesTheOneToOneBitmap) {
     EXPECT_GT(litPixels(saved), 0);
 }
 
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST_F(ScreenLoader, SaveOntoAnExistingFile) {
     const struct {
         const char* name;

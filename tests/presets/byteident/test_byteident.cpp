@@ -270,9 +270,6 @@ TEST_F(ByteIdent, SaveBinaryCancelledOrUnwritableEndsSilently) {
     EXPECT_FALSE(QFile::exists(rig.path("missing/dump.bin")));
 }
 
-    void (*oldHandler_)(int) = nullptr;
-};
-
 TEST_F(ByteIdent, SaveBinaryThatFailsKeepsTheOldFile) {
     open();
     const QString path = rig.path("dump.bin");
