@@ -15,7 +15,7 @@ using DumpBytes = std::array<std::uint8_t, PresetDump::kSize>;
 constexpr DumpSpot kSpots[] = {
     {4, 1},   {7, 1},                                            // device ID, preset number
     {11, 1},  {75, 1},  {76, 1},                                 // GEQ true response, gains
-    {262, 1}, {263, 1}, {264, 1}, {265, 1}, {266, 1}, {267, 1},  // width
+    {261, 2}, {263, 1}, {264, 1}, {265, 1}, {266, 1}, {267, 1},  // width
     {310, 1}, {311, 1}, {312, 1}, {313, 1}, {314, 1},            // I/O
     {315, 1}, {316, 1}, {317, 1}, {318, 1}, {319, 1},            //
     {320, 2}, {322, 2}, {324, 2},                                // delays, temperature

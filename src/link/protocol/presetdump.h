@@ -66,7 +66,7 @@ enum class DumpField {
     GeqTrueResponse,
     GeqGainLeft,
     GeqGainRight,
-    WidthAsymmetry,  // 262, the byte the width editor reads
+    WidthAsymmetry,  // 261 / 262, high 7 bits first (it runs to 180)
     Width,
     Rotation,
     BassTrim,

@@ -45,7 +45,7 @@ TEST_F(PresetDumpTest, SingleFieldsReadAndWriteTheirOwnBytes) {
         {DumpField::GeqTrueResponse, 11, 1},
         {DumpField::GeqGainLeft, 75, 1},
         {DumpField::GeqGainRight, 76, 1},
-        {DumpField::WidthAsymmetry, 262, 1},
+        {DumpField::WidthAsymmetry, 261, 2},
         {DumpField::Width, 263, 1},
         {DumpField::Rotation, 264, 1},
         {DumpField::BassTrim, 265, 1},
