@@ -6,7 +6,6 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
@@ -16,10 +15,15 @@
 #include "editors/eq/geqwindow.h"
 #include "localescope.h"
 #include "platform/ui.h"
+#include "support/editorfixture.h"
+#include "support/mouse.h"
 #include "support/rig.h"
+#include "support/testfiles.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;
+using veltrana::test::readFile;
+using veltrana::test::writeFile;
 using W = Rig::Write;
 
 namespace {
@@ -33,60 +37,12 @@ constexpr int bandByte(Side side, int band) {
 constexpr int gainByte(Side side) {
     return 75 + side;
 }
-constexpr int kChannelModeByte = 359;
 
-void clickLabel(QWidget* w) {
-    const QPointF p(w->width() / 2.0, w->height() / 2.0);
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-class GeqWindowTest : public ::testing::Test {
+class GeqWindowTest : public test::EditorWindowTest<Form_GEQR> {
   protected:
-    ~GeqWindowTest() override { delete window; }
+    // The cases of a test run on from one another on the same device.
+    GeqWindowTest() { startAfresh = false; }
 
-    // Sets up the device's current settings, looks the device up and opens the window; the
-    // sent log is then cleared.
-    void open(bool dualMono, const std::function<void(emulator::Bytes&)>& edit = {}) {
-        prepare(dualMono, edit);
-        openWindow();
-        rig.clearSent();
-    }
-    void prepare(bool dualMono, const std::function<void(emulator::Bytes&)>& edit = {}) {
-        emulator::Bytes dump = rig.device().current();
-        dump[kChannelModeByte] = dualMono ? 0 : 1;
-        if (edit) edit(dump);
-        rig.device().setMemory(0, dump);
-        rig.lookup();
-        rig.clearSent();
-    }
-    void openWindow() {
-        window = new Form_GEQR(rig.link);
-        window->show();
-        window->load();
-    }
-
-    template <class T = QLabel>
-    T* child(const QString& name) const {
-        T* c = window->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     VbScrollBar* slider(Side side, int band) const {
         return child<VbScrollBar>(QStringLiteral("%1_%2")
                                       .arg(side == L ? "SliderLeftChannel" : "SliderRightChannel")
@@ -102,8 +58,6 @@ class GeqWindowTest : public ::testing::Test {
     QLabel* gainLabel(Side side) const {
         return child(QStringLiteral("GAINSettings_%1").arg(side));
     }
-    void press(const char* button) { child<QPushButton>(QLatin1String(button))->click(); }
-
     // The 64 codes the window shows, in file order.
     GeqCodes shown() const {
         GeqCodes codes{};
@@ -125,9 +79,6 @@ class GeqWindowTest : public ::testing::Test {
         for (Side k : {L, R}) codes[geqGain(k)] = dump[gainByte(k)];
         return codes;
     }
-
-    Rig rig;
-    QPointer<Form_GEQR> window;
 };
 
 // Every band and gain at 30 but a few.
@@ -251,7 +202,7 @@ TEST_F(GeqWindowTest, MessageOrderOfClicksAndDrags) {
                 dump,
                 {{bandByte(L, 5), 26}, {bandByte(R, 5), 26}, {gainByte(L), 28}, {gainByte(R), 28}});
         });
-        if (c.link) clickLabel(child("Label3"));
+        if (c.link) test::clickCentre(child("Label3"));
         ASSERT_EQ(window->linkChannels(), c.link);
         const Side other = c.side == L ? R : L;
         VbScrollBar* bar = c.band >= 0 ? slider(c.side, c.band) : gainBar(c.side);
@@ -379,7 +330,7 @@ TEST_F(GeqWindowTest, ClearSendsOnlyForControlsWhoseCodeChanges) {
 TEST_F(GeqWindowTest, ReloadShowsTheDevicesValuesAndTurnsTheLinkOff) {
     open(true);
     QLabel* plus = child("Label3");
-    clickLabel(plus);
+    test::clickCentre(plus);
     EXPECT_TRUE(window->linkChannels());
     EXPECT_EQ(plus->palette().color(QPalette::Window), kGreen);
 

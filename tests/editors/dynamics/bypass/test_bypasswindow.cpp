@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "editors/dynamics/bypasswindow.h"
+#include "support/editorfixture.h"
 #include "support/rig.h"
 
 using namespace veltrana;
@@ -20,7 +21,6 @@ using W = Rig::Write;
 namespace {
 
 constexpr int kFirstFlagByte = 343;  // box i is dump byte 343 + i
-constexpr int kChannelModeByte = 359;
 constexpr int kBoxes = Form_Bypass::kBoxes;
 using Flags = std::array<int, kBoxes>;  // by box: even left, odd right
 
@@ -35,25 +35,19 @@ std::vector<W> flagWrites(int selector, const Flags& flags) {
     return out;
 }
 
-class BypassWindowTest : public ::testing::Test {
+class BypassWindowTest : public test::EditorWindowTest<Form_Bypass> {
   protected:
-    ~BypassWindowTest() override { delete window; }
+    // The cases of a test run on from one another on the same device.
+    BypassWindowTest() { startAfresh = false; }
 
     // Sets the device's channel mode and flags (any byte value) and looks it up.
     void prepare(int modeByte, const Flags& flags,
                  const std::function<void(emulator::Bytes&)>& edit = {}) {
-        emulator::Bytes dump = rig.device().current();
-        dump[kChannelModeByte] = std::uint8_t(modeByte);
-        for (int i = 0; i < kBoxes; ++i) dump[kFirstFlagByte + i] = std::uint8_t(flags[std::size_t(i)]);
-        if (edit) edit(dump);
-        rig.device().setMemory(0, dump);
-        rig.lookup();
-        rig.clearSent();
-    }
-    void openWindow() {
-        window = new Form_Bypass(rig.link);
-        window->show();
-        window->load();
+        EditorWindowTest::prepare(false, [&](emulator::Bytes& dump) {
+            dump[kChannelModeByte] = std::uint8_t(modeByte);
+            for (int i = 0; i < kBoxes; ++i) dump[kFirstFlagByte + i] = std::uint8_t(flags[std::size_t(i)]);
+            if (edit) edit(dump);
+        });
     }
     void open(int modeByte, const Flags& flags) {
         prepare(modeByte, flags);
@@ -61,12 +55,6 @@ class BypassWindowTest : public ::testing::Test {
         rig.clearSent();
     }
 
-    template <class T = QLabel>
-    T* child(const QString& name) const {
-        T* c = window->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     QCheckBox* box(int i) const { return child<QCheckBox>(QStringLiteral("Bypassleft_%1").arg(i)); }
     QGroupBox* frame(int side) const {
         return child<QGroupBox>(QStringLiteral("BPLeftFrame_%1").arg(side));
@@ -81,10 +69,6 @@ class BypassWindowTest : public ::testing::Test {
         for (int i = 0; i < kBoxes; ++i) f[std::size_t(i)] = rig.device().current()[kFirstFlagByte + i];
         return f;
     }
-    void press(const char* name) { child<QPushButton>(QLatin1String(name))->click(); }
-
-    Rig rig;
-    QPointer<Form_Bypass> window;
 };
 
 // ---- opening ----------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include "editors/eq/localescope.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
+#include "support/editorfixture.h"
 #include "support/rig.h"
 
 using namespace veltrana;
@@ -22,8 +23,6 @@ using veltrana::test::Rig;
 using W = Rig::Write;
 
 namespace {
-
-constexpr int kChannelModeByte = 359;
 
 // The delay values as the dump holds them.
 struct DelayDump {
@@ -45,44 +44,24 @@ DelayDump deviceDelays(const emulator::Bytes& dump) {
             dump[324] * 128 + dump[325]};
 }
 
-class DelayWindowTest : public ::testing::Test {
+class DelayWindowTest : public test::EditorWindowTest<Form_DELAY> {
   protected:
-    ~DelayWindowTest() override { delete window; }
+    // The cases of a test run on from one another on the same device.
+    DelayWindowTest() { startAfresh = false; }
 
   public:  // the case tables act through these
-
-    // Sets the device's channel mode (and delay values) and looks it up.
-    void prepare(bool dualMono, const std::function<void(emulator::Bytes&)>& edit = {}) {
-        emulator::Bytes dump = rig.device().current();
-        dump[kChannelModeByte] = dualMono ? 0 : 1;
-        if (edit) edit(dump);
-        rig.device().setMemory(0, dump);
-        rig.lookup();
-        rig.clearSent();
-    }
-    void openWindow() {
-        window = new Form_DELAY(rig.link);
-        window->show();
-        window->load();
-    }
     void open(bool dualMono, const DelayDump& d) {
         prepare(dualMono, [&](emulator::Bytes& dump) { putDelays(dump, d); });
         openWindow();
         rig.clearSent();
     }
 
-    template <class T = QLineEdit>
-    T* child(const QString& name) const {
-        T* c = window->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     VbScrollBar* delayBar(int side) const {
         return child<VbScrollBar>(QStringLiteral("FSDelay_%1").arg(side));
     }
     VbScrollBar* tempBar() const { return child<VbScrollBar>(QStringLiteral("FSTemp")); }
     QLineEdit* text(const char* name, int i) const {
-        return child(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+        return child<QLineEdit>(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
     }
     QRadioButton* path(int i) const { return child<QRadioButton>(QStringLiteral("dPath_%1").arg(i)); }
     QComboBox* unitList() const { return child<QComboBox>(QStringLiteral("CBUnit")); }
@@ -102,9 +81,6 @@ class DelayWindowTest : public ::testing::Test {
               << text("Textft", side)->text();
         return t;
     }
-
-    Rig rig;
-    QPointer<Form_DELAY> window;
 };
 
 bool operator==(const DelayDump& a, const DelayDump& b) {

@@ -17,7 +17,7 @@
 #include "editors/eq/localescope.h"
 #include "monitor/screenloader.h"
 #include "platform/ui.h"
-#include "editors/dynamics/dyn/editorfixture.h"
+#include "support/editorfixture.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;

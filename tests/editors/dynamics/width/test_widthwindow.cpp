@@ -12,7 +12,7 @@
 #include "editors/dynamics/widthwindow.h"
 #include "editors/eq/localescope.h"
 #include "platform/ui.h"
-#include "editors/dynamics/dyn/editorfixture.h"
+#include "support/editorfixture.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;

@@ -20,6 +20,7 @@
 
 #include "editors/eq/deqwindow.h"
 #include "platform/ui.h"
+#include "support/editorfixture.h"
 #include "support/rig.h"
 
 using namespace veltrana;
@@ -43,7 +44,6 @@ constexpr int kModeIndex = Form_DEQ::kModeIndex;
 constexpr Field fieldOf(int index) {
     return index == kModeIndex ? kMode : kBarFields[index];
 }
-constexpr int kChannelModeByte = 359;
 
 // Band b is 1..3.
 int recordByte(Side side, int band, Field f) {
@@ -74,45 +74,11 @@ int dumpRequests(const QStringList& sent) {
     }));
 }
 
-class DeqWindowTest : public ::testing::Test {
+class DeqWindowTest : public test::EditorWindowTest<Form_DEQ> {
   protected:
-    ~DeqWindowTest() override { delete window; }
+    // The cases of a test run on from one another on the same device.
+    DeqWindowTest() { startAfresh = false; }
 
-    using Edit = std::function<void(emulator::Bytes&)>;
-
-    // Sets up the device's current settings, looks the device up and opens the window; the
-    // sent log is then cleared.
-    void open(bool dualMono, const Edit& edit = {}) {
-        prepare(dualMono, edit);
-        openWindow();
-        rig.clearSent();
-    }
-    void prepare(bool dualMono, const Edit& edit = {}) {
-        emulator::Bytes dump = rig.device().current();
-        dump[kChannelModeByte] = dualMono ? 0 : 1;
-        if (edit) edit(dump);
-        rig.device().setMemory(0, dump);
-        rig.lookup();
-        rig.clearSent();
-    }
-    void openWindow() {
-        window = new Form_DEQ(rig.link);
-        window->show();
-        window->load();
-    }
-    // Changes the device's current settings behind the window's back.
-    void editDevice(const Edit& edit) {
-        emulator::Bytes dump = rig.device().current();
-        edit(dump);
-        rig.device().setMemory(0, dump);
-    }
-
-    template <class T = QLabel>
-    T* child(const QString& name) const {
-        T* c = window->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     VbScrollBar* bar(Side side, int k) const {
         return child<VbScrollBar>(QStringLiteral("%1_%2").arg(side == L ? "FSBLeft" : "FSBRight").arg(k));
     }
@@ -132,7 +98,6 @@ class DeqWindowTest : public ::testing::Test {
             if (option(side, m)->isChecked()) return m;
         return -1;
     }
-    void press(const char* button) { child<QPushButton>(QLatin1String(button))->click(); }
 
     // Clicks a band's tab with the mouse, as a user does.
     void clickTab(int band) {
@@ -161,9 +126,6 @@ class DeqWindowTest : public ::testing::Test {
         v.push_back(field(dump, side, band, kMode));
         return v;
     }
-
-    Rig rig;
-    QPointer<Form_DEQ> window;
 };
 
 // Band 1 at the bars' design values (gain 30, everything else 0) and mode L6.

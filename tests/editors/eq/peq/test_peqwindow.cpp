@@ -9,7 +9,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -18,18 +17,23 @@
 #include "editors/eq/peqwindow.h"
 #include "../localescope.h"
 #include "platform/ui.h"
+#include "support/editorfixture.h"
+#include "support/mouse.h"
 #include "support/rig.h"
+#include "support/testfiles.h"
 
 // Readable texts in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 using namespace veltrana;
 using veltrana::test::Rig;
+using veltrana::test::click;
+using veltrana::test::readFile;
+using veltrana::test::writeFile;
 using W = Rig::Write;
 
 namespace {
 
-constexpr int kChannelModeByte = 359;
 enum Col { No, ModeText, FreqText, BwText, GainText, MO, FQ, BW, GA };
 
 // Dump position of a band's first byte (bandwidth), left band b at 82 + 5b, right at 132 + 5b.
@@ -46,26 +50,6 @@ void setBand(emulator::Bytes& dump, Side side, int b, int bw, int fq, int ga, in
     dump[at + 4] = std::uint8_t(mo);
 }
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-void click(QWidget* w, QPoint p) {
-    QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
-    QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
-                        Qt::NoButton, Qt::NoModifier);
-    QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
-}
-
 // A .peq file of 20 lines: left bands, then right bands, each from a rule.
 QByteArray peqFile(const std::function<QByteArray(char, int)>& line) {
     QByteArray text;
@@ -74,36 +58,11 @@ QByteArray peqFile(const std::function<QByteArray(char, int)>& line) {
     return text;
 }
 
-class PeqWindowTest : public ::testing::Test {
+class PeqWindowTest : public test::EditorWindowTest<Form_PEQ> {
   protected:
-    ~PeqWindowTest() override { delete window; }
+    // The cases of a test run on from one another on the same device.
+    PeqWindowTest() { startAfresh = false; }
 
-    void prepare(bool dualMono, const std::function<void(emulator::Bytes&)>& edit = {}) {
-        emulator::Bytes dump = rig.device().current();
-        dump[kChannelModeByte] = dualMono ? 0 : 1;
-        if (edit) edit(dump);
-        rig.device().setMemory(0, dump);
-        rig.lookup();
-        rig.clearSent();
-    }
-    void openWindow() {
-        window = new Form_PEQ(rig.link);
-        window->show();
-        window->load();
-    }
-    // Prepares the device, opens the window and clears the sent log.
-    void open(bool dualMono, const std::function<void(emulator::Bytes&)>& edit = {}) {
-        prepare(dualMono, edit);
-        openWindow();
-        rig.clearSent();
-    }
-
-    template <class T = QLabel>
-    T* child(const QString& name) const {
-        T* c = window->findChild<T*>(name);
-        EXPECT_NE(c, nullptr) << name.toStdString();
-        return c;
-    }
     QTreeWidget* list(Side side) const {
         return child<QTreeWidget>(side == Side::Left ? "PEQLeft" : "PEQRight");
     }
@@ -119,7 +78,6 @@ class PeqWindowTest : public ::testing::Test {
     QComboBox* bandwidthList() const { return child<QComboBox>("PEQCombo2"); }
     QString text(const char* name) const { return child(QLatin1String(name))->text(); }
     QString box(const char* name) const { return child<QLineEdit>(QLatin1String(name))->text(); }
-    void press(const char* button) { child<QPushButton>(QLatin1String(button))->click(); }
 
     void chooseRow(Side side, int n) {
         QTreeWidget* view = list(side);
@@ -146,9 +104,6 @@ class PeqWindowTest : public ::testing::Test {
         return int(rig.sent().filter(QStringLiteral("F0 00 20 32 00 12 60 00")).size() +
                    rig.sent().filter(QStringLiteral("F0 00 20 32 7F 12 60 00")).size());
     }
-
-    Rig rig;
-    QPointer<Form_PEQ> window;
 };
 
 // ---- opening, lists, layout ---------------------------------------------------------------

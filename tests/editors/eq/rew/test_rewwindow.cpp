@@ -17,20 +17,16 @@
 #include "link/protocol/presetdump.h"
 #include "rewsample.h"
 #include "support/rig.h"
+#include "support/testfiles.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;
+using veltrana::test::writeFile;
 using W = Rig::Write;
 
 namespace {
 
 constexpr int kChannelModeByte = 359;
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // The bands the sample export becomes, rows 1..10 (mode, frequency, bandwidth, gain).
 PeqBand sampleBand(int b) {

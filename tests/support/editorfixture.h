@@ -24,9 +24,11 @@ class EditorWindowTest : public ::testing::Test {
 
     ~EditorWindowTest() override { delete window; }
 
-    // The device starts each time from its documented start state, then `edit` applies.
+    // The device starts from its documented start state (or, with startAfresh off, from
+    // what it holds now), then `edit` applies.
     void prepare(bool dualMono, const std::function<void(Bytes&)>& edit = {}) {
-        Bytes dump = emulator::Device(rig.device().id()).current();
+        Bytes dump = startAfresh ? emulator::Device(rig.device().id()).current()
+                                 : rig.device().current();
         dump[kChannelModeByte] = dualMono ? 0 : 1;
         if (edit) edit(dump);
         rig.device().setMemory(0, dump);
@@ -34,8 +36,10 @@ class EditorWindowTest : public ::testing::Test {
         rig.clearSent();
     }
     void openWindow() {
-        if (window) window->close();  // a window that was open gives the main buttons back
-        delete window;
+        if (startAfresh) {
+            if (window) window->close();  // a window that was open gives the main buttons back
+            delete window;
+        }
         window = new Window(rig.link);
         window->show();
         window->load();
@@ -85,6 +89,10 @@ class EditorWindowTest : public ::testing::Test {
         }
     }
 
+    // On: each prepare() starts from the device's start state and each openWindow() closes
+    // the window before. Off: a test's cases run on from one another, the device keeping what
+    // the last case wrote and an earlier window left as it was.
+    bool startAfresh = true;
     Rig rig;
     QPointer<Window> window;
 };
