@@ -220,15 +220,9 @@ void Form_SCREEN::ButtonSave_Click() {
     request.filter = QStringLiteral("Windows BMP (*.bmp)|*.bmp");
     request.proposedName = QStringLiteral("ScreenShot.bmp");
     request.filterIndex = 1;
-    const std::optional<QString> chosen = dialogs.saveFile(request);
-    if (!chosen || chosen->isEmpty())
-        return;
+    const std::optional<QString> chosen = dialogs.chooseSaveTarget(request, kSaveTitle);
+    if (!chosen) return;
     const QString path = *chosen;
-    dialogs.message(path);
-    if (QFileInfo::exists(path) &&
-        dialogs.message(QStringLiteral("File already exists. Overwrite ?"), MsgButtons::YesNo,
-                        MsgIcon::None, kSaveTitle) != MsgResult::Yes)
-        return;
     // The old file is replaced only once the new one is completely written.
     QByteArray bitmap;
     QBuffer buffer(&bitmap);

@@ -1,5 +1,7 @@
 #include "dialogs.h"
 
+#include <QFileInfo>
+
 #include "helpfile.h"
 
 #include <QApplication>
@@ -12,6 +14,18 @@
 namespace veltrana {
 
 // ---- filters --------------------------------------------------------------------------------
+
+std::optional<QString> Dialogs::chooseSaveTarget(const FileRequest& request,
+                                                 const QString& overwriteTitle) {
+    const std::optional<QString> path = saveFile(request);
+    if (!path || path->isEmpty()) return std::nullopt;
+    message(*path);
+    if (QFileInfo::exists(*path) &&
+        message(QStringLiteral("File already exists. Overwrite ?"), MsgButtons::YesNo,
+                MsgIcon::None, overwriteTitle) != MsgResult::Yes)
+        return std::nullopt;
+    return path;
+}
 
 QStringList qtFileFilters(const QString& filter) {
     static const QRegularExpression trailingPatterns(QStringLiteral("\\s*\\([^()]*\\)\\s*$"));

@@ -53,6 +53,12 @@ public:
                       MsgIcon icon = MsgIcon::None, const QString& title = kProgramTitle) {
         return message(MessageRequest{text, title, icon, buttons, 0});
     }
+
+    // Where to save a file: the save dialog, then the chosen path shown in a box, then
+    // "File already exists. Overwrite ?" (Yes/No, titled `overwriteTitle`) when that file
+    // exists. std::nullopt when the user cancels or answers No.
+    std::optional<QString> chooseSaveTarget(const FileRequest& request,
+                                            const QString& overwriteTitle);
 };
 
 // A filter of "Description (*.ext)|*.ext" pairs (patterns separated by ";") as Qt's filter

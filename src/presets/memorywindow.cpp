@@ -47,7 +47,6 @@ const QString kLoadDone =
     QStringLiteral("Preset has been loaded. To see changes you must read again. Do it now?");
 const QString kSettingsUnread = QStringLiteral(
     "The current settings could not be read from the DEQ2496. Nothing has been stored.");
-const QString kFileExists = QStringLiteral("File already exists. Overwrite ?");
 const QString kFileNotWritten = QStringLiteral("The Preset could not be written to : ");
 const QString kFolderPrompt = QStringLiteral("Choose a Directory for your Presets:");
 const QString kNothingWritten = QStringLiteral("No Presets written.");
@@ -395,12 +394,9 @@ void Form_MEM::saveOnePreset() {
     }
     const QString proposed = proposedFileName(comboBackup_->itemText(slot));
     dialogs.message(proposed);
-    const std::optional<QString> path = dialogs.saveFile(FileRequest{kSaveFilter, proposed, 1, {}});
-    if (!path || path->isEmpty()) return;
-    dialogs.message(*path);
-    if (QFile::exists(*path) &&
-        dialogs.message(kFileExists, MsgButtons::YesNo, MsgIcon::None, kSaveTitle) != MsgResult::Yes)
-        return;
+    const std::optional<QString> path =
+        dialogs.chooseSaveTarget(FileRequest{kSaveFilter, proposed, 1, {}}, kSaveTitle);
+    if (!path) return;
     const QByteArray bytes(reinterpret_cast<const char*>(d.data()), qsizetype(d.size()));
     if (!writeFileSafely(*path, bytes).isEmpty())
         dialogs.message(kFileNotWritten + *path, MsgButtons::Ok, MsgIcon::Critical, kSaveTitle);

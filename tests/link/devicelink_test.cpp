@@ -178,7 +178,9 @@ TEST(PresetRead, WholeDumpMustArriveWithinTheReplyWindow) {
         const auto bytes = rig.link.DEQReadPreset(1);
         EXPECT_EQ(bytes[0] == 0xF0, c.arrives) << c.wireSpeed << " " << c.delay;
         EXPECT_EQ(bytes.size(), 378u);
-        if (c.arrives) EXPECT_EQ(bytes, rig.device().memory(1));
+        if (c.arrives) {
+            EXPECT_EQ(bytes, rig.device().memory(1));
+        }
     }
 }
 

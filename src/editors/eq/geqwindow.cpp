@@ -340,13 +340,9 @@ void Form_GEQR::applyCodes(const GeqCodes& codes) {
 
 void Form_GEQR::saveLocal() {
     Dialogs& dialogs = link_.dialogs();
-    const std::optional<QString> path = dialogs.saveFile({kFileFilter, {}, 1, {}});
-    if (!path || path->isEmpty()) return;
-    dialogs.message(*path);
-    if (QFileInfo::exists(*path) &&
-        dialogs.message({QStringLiteral("File already exists. Overwrite ?"), kSaveTitle,
-                         MsgIcon::None, MsgButtons::YesNo}) != MsgResult::Yes)
-        return;
+    const std::optional<QString> path =
+        dialogs.chooseSaveTarget({kFileFilter, {}, 1, {}}, kSaveTitle);
+    if (!path) return;
     const QString error = saveGeqFile(*path, currentCodes());
     if (!error.isEmpty())
         dialogs.message({QStringLiteral("The GEQ settings could not be saved to\n%1\n(%2).\n"

@@ -49,7 +49,8 @@ QStringList bandwidthTexts() {
     for (int k = 0; k < names.size(); ++k) {
         if (k < octaves.size()) {
             const double q = std::sqrt(2.0) / octaves.at(k).toDouble();  // a point in the table
-            texts.append(QStringLiteral("%1 (Q %2)").arg(names.at(k), QLocale().toString(q, 'f', 2)));
+            texts.append(
+                QStringLiteral("%1 (Q %2)").arg(names.at(k), QLocale().toString(q, 'f', 2)));
         } else {
             texts.append(names.at(k));
         }
@@ -93,7 +94,7 @@ struct ColumnLayout {
 };
 constexpr ColumnLayout kColumns[] = {
     {"No.", 500}, {"PEQ Mode", 1100}, {"Freq (hz)", 1100}, {"Bandwith", 1350}, {"Gain", 800},
-    {"MO", 500},  {"FQ", 900},        {"BW", 500},        {"GA", 500},
+    {"MO", 500},  {"FQ", 900},        {"BW", 500},         {"GA", 500},
 };
 
 }  // namespace
@@ -119,7 +120,8 @@ void Form_PEQ::buildControls() {
     QLabel* texts[std::size(kTexts)];
     for (size_t i = 0; i < std::size(kTexts); ++i) {
         const TextLayout& t = kTexts[i];
-        QLabel* label = new QLabel(QLatin1String(t.caption), t.inFrame ? static_cast<QWidget*>(frame_) : this);
+        QLabel* label =
+            new QLabel(QLatin1String(t.caption), t.inFrame ? static_cast<QWidget*>(frame_) : this);
         label->setObjectName(QLatin1String(t.name));
         label->setFont(sansFont(t.points, true));
         if (t.centred) label->setAlignment(Qt::AlignCenter);
@@ -184,7 +186,8 @@ void Form_PEQ::buildControls() {
 
     for (Side side : {Side::Left, Side::Right}) {
         auto* view = new QTreeWidget(this);
-        view->setObjectName(side == Side::Left ? QStringLiteral("PEQLeft") : QStringLiteral("PEQRight"));
+        view->setObjectName(side == Side::Left ? QStringLiteral("PEQLeft")
+                                               : QStringLiteral("PEQRight"));
         view->setToolTip(QStringLiteral("Hint: Hit Spacebar to quickly toggle ON/OFF the entry"));
         view->setRootIsDecorated(false);
         view->setUniformRowHeights(true);
@@ -437,7 +440,8 @@ bool Form_PEQ::eventFilter(QObject* watched, QEvent* event) {
         setLinkChannels(!linkChannels_);
         return true;
     }
-    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
+    if (event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space) {
         for (Side side : {Side::Left, Side::Right}) {
             if (watched != list(side)) continue;
             toggleMode(side);
@@ -528,14 +532,10 @@ void Form_PEQ::saveLocal() {
         loadButton_->setEnabled(true);
         storeButton_->setEnabled(true);
     };
-    const std::optional<QString> path = dialogs.saveFile({kFileFilter, {}, 1, {}});
-    if (!self || !path || path->isEmpty()) return done();
-    dialogs.message(*path);
-    if (QFileInfo::exists(*path) &&
-        dialogs.message({QStringLiteral("File already exists. Overwrite ?"), kSaveTitle,
-                         MsgIcon::None, MsgButtons::YesNo}) != MsgResult::Yes)
-        return done();
+    const std::optional<QString> path =
+        dialogs.chooseSaveTarget({kFileFilter, {}, 1, {}}, kSaveTitle);
     if (!self) return;
+    if (!path) return done();
     // The lists as shown, row by row, each becoming the selected one.
     QList<PeqFileLine> lines;
     for (Side side : {Side::Left, Side::Right}) {

@@ -154,7 +154,9 @@ TEST_F(GeqWindowTest, FillShowsEachChannelsBandsAndInStereoLinkTheRightGainOnBot
         EXPECT_TRUE(rig.writes().empty());
         EXPECT_EQ(child("ChannelMode")->text(), dual ? "Dual Mono" : "Stereo Link");
         EXPECT_EQ(child("Label3")->isVisible(), dual);
-        if (dual) EXPECT_EQ(child("Label3")->palette().color(QPalette::Window), kRed);
+        if (dual) {
+            EXPECT_EQ(child("Label3")->palette().color(QPalette::Window), kRed);
+        }
         delete window;
     }
 }
