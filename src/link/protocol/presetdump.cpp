@@ -11,116 +11,144 @@ namespace {
 
 using DumpBytes = std::array<std::uint8_t, PresetDump::kSize>;
 
-// Position and width of each DumpField, in the order of the enum.
-constexpr DumpSpot kSpots[] = {
-    {4, 1},   {7, 1},                                            // device ID, preset number
-    {11, 1},  {75, 1},  {76, 1},                                 // GEQ true response, gains
-    {261, 2}, {263, 1}, {264, 1}, {265, 1}, {266, 1}, {267, 1},  // width
-    {310, 1}, {311, 1}, {312, 1}, {313, 1}, {314, 1},            // I/O
-    {315, 1}, {316, 1}, {317, 1}, {318, 1}, {319, 1},            //
-    {320, 2}, {322, 2}, {324, 2},                                // delays, temperature
-    {333, 1}, {334, 1}, {335, 1},                                // FBD
-    {359, 1}, {376, 1},                                          // channel mode, protection
+// The parameter and side behind each DumpField, in the order of the enum.
+struct FieldParam {
+    Param param;
+    Side side = Side::Left;
 };
-static_assert(std::size(kSpots) == std::size_t(DumpField::ProtectFlag) + 1);
+constexpr FieldParam kFields[] = {
+    {Param::DeviceId},
+    {Param::PresetNumber},
+    {Param::GeqTrueResponse},
+    {Param::GeqGain, Side::Left},
+    {Param::GeqGain, Side::Right},
+    {Param::WidthAsymmetry},
+    {Param::Width},
+    {Param::Rotation},
+    {Param::BassTrim},
+    {Param::WidthFrequency},
+    {Param::Shuffle},
+    {Param::MainInput},
+    {Param::AuxOutputSource},
+    {Param::RtaInput},
+    {Param::SampleRate},
+    {Param::EqGainOffset},
+    {Param::DigitalOutputProtocol},
+    {Param::NoiseShaper},
+    {Param::Dither},
+    {Param::DelayPath},
+    {Param::DelayUnit},
+    {Param::Delay, Side::Left},
+    {Param::Delay, Side::Right},
+    {Param::Temperature},
+    {Param::FbdMaxDepth},
+    {Param::FbdSensitivity},
+    {Param::FbdThreshold},
+    {Param::ChannelMode},
+    {Param::ProtectFlag},
+};
+static_assert(std::size(kFields) == std::size_t(DumpField::ProtectFlag) + 1);
 
-// The members of a repeated group and where they lie from its first byte.
+// The members of a repeated group and the parameter each is.
 template <class Group>
 struct Member {
     int Group::*field;
-    int offset;
-    int width;
+    Param param;
 };
 
 constexpr Member<PeqBand> kPeqLayout[] = {
-    {&PeqBand::bandwidth, 0, 1},
-    {&PeqBand::frequency, 1, 2},
-    {&PeqBand::gain, 3, 1},
-    {&PeqBand::mode, 4, 1},
+    {&PeqBand::bandwidth, Param::PeqBandwidth},
+    {&PeqBand::frequency, Param::PeqFrequency},
+    {&PeqBand::gain, Param::PeqGain},
+    {&PeqBand::mode, Param::PeqMode},
 };
 constexpr Member<DeqBand> kDeqLayout[] = {
-    {&DeqBand::gain, 0, 1},      {&DeqBand::threshold, 1, 1},  {&DeqBand::ratio, 2, 1},
-    {&DeqBand::attack, 3, 2},    {&DeqBand::release, 5, 2},    {&DeqBand::filterMode, 7, 1},
-    {&DeqBand::frequency, 8, 2}, {&DeqBand::bandwidth, 10, 1},
+    {&DeqBand::gain, Param::DeqGain},           {&DeqBand::threshold, Param::DeqThreshold},
+    {&DeqBand::ratio, Param::DeqRatio},         {&DeqBand::attack, Param::DeqAttack},
+    {&DeqBand::release, Param::DeqRelease},     {&DeqBand::filterMode, Param::DeqFilterMode},
+    {&DeqBand::frequency, Param::DeqFrequency}, {&DeqBand::bandwidth, Param::DeqBandwidth},
 };
 constexpr Member<DynChannel> kDynLayout[] = {
-    {&DynChannel::mode, 0, 1},  {&DynChannel::gain, 1, 1},   {&DynChannel::threshold, 2, 1},
-    {&DynChannel::ratio, 3, 1}, {&DynChannel::attack, 4, 2}, {&DynChannel::release, 6, 2},
-    {&DynChannel::knee, 8, 1},
+    {&DynChannel::mode, Param::DynMode},           {&DynChannel::gain, Param::DynGain},
+    {&DynChannel::threshold, Param::DynThreshold}, {&DynChannel::ratio, Param::DynRatio},
+    {&DynChannel::attack, Param::DynAttack},       {&DynChannel::release, Param::DynRelease},
+    {&DynChannel::knee, Param::DynKnee},
 };
 constexpr Member<LimiterChannel> kLimiterLayout[] = {
-    {&LimiterChannel::hold, 0, 2},
-    {&LimiterChannel::threshold, 2, 2},
-    {&LimiterChannel::release, 4, 2},
+    {&LimiterChannel::hold, Param::LimiterHold},
+    {&LimiterChannel::threshold, Param::LimiterThreshold},
+    {&LimiterChannel::release, Param::LimiterRelease},
 };
 
-int readAt(const DumpBytes& bytes, int position, int width) {
-    return width == 1 ? bytes[position] : bytes[position] * 128 + bytes[position + 1];
+// Where the dump keeps a parameter; refused for one it does not keep.
+DumpSpot keptAt(Param param, Side side, int band) {
+    const std::optional<DumpSpot> spot = dumpSpot(param, side, band);
+    if (!spot)
+        throw std::invalid_argument(std::string("PresetDump: the dump does not keep the ") +
+                                    paramRow(param).name);
+    return *spot;
 }
 
-void writeAt(DumpBytes& bytes, int position, int width, int value) {
-    const int limit = width == 1 ? 127 : 16383;
+int readAt(const DumpBytes& bytes, const DumpSpot& at) {
+    return at.width == 1 ? bytes[at.position] : bytes[at.position] * 128 + bytes[at.position + 1];
+}
+
+void writeAt(DumpBytes& bytes, const DumpSpot& at, int value) {
+    const int limit = at.width == 1 ? 127 : 16383;
     if (value < 0 || value > limit)
         throw std::invalid_argument("PresetDump: value " + std::to_string(value) + " for byte " +
-                                    std::to_string(position) + " is outside 0.." +
+                                    std::to_string(at.position) + " is outside 0.." +
                                     std::to_string(limit));
-    if (width == 1) {
-        bytes[position] = std::uint8_t(value);
+    if (at.width == 1) {
+        bytes[at.position] = std::uint8_t(value);
     } else {
-        bytes[position] = std::uint8_t(value >> 7);
-        bytes[position + 1] = std::uint8_t(value & 0x7F);
+        bytes[at.position] = std::uint8_t(value >> 7);
+        bytes[at.position + 1] = std::uint8_t(value & 0x7F);
     }
 }
 
 template <class Group, std::size_t N>
-Group readGroup(const DumpBytes& bytes, int base, const Member<Group> (&layout)[N]) {
+Group readGroup(const DumpBytes& bytes, Side side, int band, const Member<Group> (&layout)[N]) {
     Group group;
-    for (const auto& m : layout) group.*m.field = readAt(bytes, base + m.offset, m.width);
+    for (const auto& m : layout) group.*m.field = readAt(bytes, keptAt(m.param, side, band));
     return group;
 }
 
-void requireIndex(const char* what, int index, int count) {
-    if (index < 0 || index >= count)
-        throw std::out_of_range(std::string("PresetDump: ") + what + " " + std::to_string(index) +
-                                " is outside 0.." + std::to_string(count - 1));
-}
-
-int sideIndex(Side side) {
-    return side == Side::Left ? 0 : 1;
+// The first byte of a group: where its first member lies.
+template <class Group, std::size_t N>
+int groupPosition(Side side, int band, const Member<Group> (&layout)[N]) {
+    return keptAt(layout[0].param, side, band).position;
 }
 
 }  // namespace
 
 DumpSpot spotOf(DumpField field) {
-    return kSpots[std::size_t(field)];
+    const FieldParam& f = kFields[std::size_t(field)];
+    return keptAt(f.param, f.side, 0);
 }
 
 int geqBandPosition(Side side, int band) {
-    requireIndex("GEQ band", band, PresetDump::kGeqBands);
-    return 13 + 2 * band + sideIndex(side);
+    return keptAt(Param::GeqBand, side, band).position;
 }
 
 int peqBandPosition(Side side, int band) {
-    requireIndex("PEQ band", band, PresetDump::kPeqBands);
-    return (side == Side::Left ? 82 : 132) + 5 * band;
+    return groupPosition(side, band, kPeqLayout);
 }
 
 int deqBandPosition(Side side, int band) {
-    requireIndex("DEQ band", band, PresetDump::kDeqBands);
-    return (side == Side::Left ? 189 : 222) + 11 * band;
+    return groupPosition(side, band, kDeqLayout);
 }
 
 int dynChannelPosition(Side side) {
-    return side == Side::Left ? 275 : 284;
+    return groupPosition(side, 0, kDynLayout);
 }
 
 int limiterChannelPosition(Side side) {
-    return side == Side::Left ? 293 : 299;
+    return groupPosition(side, 0, kLimiterLayout);
 }
 
 int bypassPosition(BypassModule module, Side side) {
-    requireIndex("bypass module", int(module), int(BypassModule::Limit) + 1);
-    return 343 + 2 * int(module) + sideIndex(side);
+    return keptAt(Param::Bypass, side, int(module)).position;
 }
 
 std::optional<PresetDump> PresetDump::parse(const std::uint8_t* data, std::size_t size) {
@@ -137,57 +165,58 @@ QString PresetDump::toText() const {
 }
 
 std::uint8_t PresetDump::byte(int position) const {
-    requireIndex("byte", position, kSize);
+    if (position < 0 || position >= kSize)
+        throw std::out_of_range("PresetDump: byte " + std::to_string(position) + " is outside 0.." +
+                                std::to_string(kSize - 1));
     return bytes_[position];
 }
 
-int PresetDump::read(int position, int width) const {
-    return readAt(bytes_, position, width);
+int PresetDump::value(Param param, Side side, int band) const {
+    return readAt(bytes_, keptAt(param, side, band));
 }
 
-void PresetDump::write(int position, int width, int value) {
-    writeAt(bytes_, position, width, value);
+void PresetDump::setValue(Param param, Side side, int band, int value) {
+    writeAt(bytes_, keptAt(param, side, band), value);
 }
 
 int PresetDump::value(DumpField field) const {
-    const DumpSpot spot = spotOf(field);
-    return read(spot.position, spot.width);
+    const FieldParam& f = kFields[std::size_t(field)];
+    return value(f.param, f.side);
 }
 
 void PresetDump::setValue(DumpField field, int value) {
-    const DumpSpot spot = spotOf(field);
-    write(spot.position, spot.width, value);
+    const FieldParam& f = kFields[std::size_t(field)];
+    setValue(f.param, f.side, 0, value);
 }
 
 int PresetDump::geqBandGain(Side side, int band) const {
-    return bytes_[geqBandPosition(side, band)];
+    return value(Param::GeqBand, side, band);
 }
 
 PeqBand PresetDump::peqBand(Side side, int band) const {
-    return readGroup(bytes_, peqBandPosition(side, band), kPeqLayout);
+    return readGroup(bytes_, side, band, kPeqLayout);
 }
 
 void PresetDump::setPeqBand(Side side, int band, const PeqBand& peq) {
-    const int base = peqBandPosition(side, band);
     DumpBytes patched = bytes_;  // all or nothing: a refused member leaves the dump as it was
-    for (const auto& m : kPeqLayout) writeAt(patched, base + m.offset, m.width, peq.*m.field);
+    for (const auto& m : kPeqLayout) writeAt(patched, keptAt(m.param, side, band), peq.*m.field);
     bytes_ = patched;
 }
 
 DeqBand PresetDump::deqBand(Side side, int band) const {
-    return readGroup(bytes_, deqBandPosition(side, band), kDeqLayout);
+    return readGroup(bytes_, side, band, kDeqLayout);
 }
 
 DynChannel PresetDump::dynChannel(Side side) const {
-    return readGroup(bytes_, dynChannelPosition(side), kDynLayout);
+    return readGroup(bytes_, side, 0, kDynLayout);
 }
 
 LimiterChannel PresetDump::limiterChannel(Side side) const {
-    return readGroup(bytes_, limiterChannelPosition(side), kLimiterLayout);
+    return readGroup(bytes_, side, 0, kLimiterLayout);
 }
 
 bool PresetDump::bypassed(BypassModule module, Side side) const {
-    return bytes_[bypassPosition(module, side)] == 1;
+    return value(Param::Bypass, side, int(module)) == 1;
 }
 
 QString PresetDump::channelModeCode() const {
@@ -195,8 +224,10 @@ QString PresetDump::channelModeCode() const {
 }
 
 QString PresetDump::name() const {
-    return QString::fromLatin1(reinterpret_cast<const char*>(bytes_.data()) + kNamePosition,
-                               kNameLength);
+    QString name;
+    for (int i = 0; i < kNameLength; ++i)
+        name += QLatin1Char(char(value(Param::PresetNameChar, Side::Left, i)));
+    return name;
 }
 
 void PresetDump::setName(const QString& name) {
@@ -206,7 +237,7 @@ void PresetDump::setName(const QString& name) {
             throw std::invalid_argument("PresetDump: the name \"" + name.toStdString() +
                                         "\" has a character outside ASCII");
     for (int i = 0; i < kNameLength; ++i)
-        bytes_[kNamePosition + i] = std::uint8_t(padded[i].unicode());
+        setValue(Param::PresetNameChar, Side::Left, i, padded[i].unicode());
 }
 
 }  // namespace veltrana

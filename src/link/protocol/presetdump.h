@@ -6,16 +6,18 @@
 // bits first (value = high * 128 + low). Bytes the program does not interpret are kept
 // exactly as received. A PresetDump is always a well-formed SysEx: F0 first, F7 last, every
 // byte between below 80 hex; the setters refuse values that would break that.
+//
+// Where each field lies is the parameter table's (parameters.h): every read and write here
+// goes through it.
 
 #include <QString>
 #include <array>
 #include <optional>
 
+#include "link/protocol/parameters.h"
 #include "link/protocol/sysextext.h"
 
 namespace veltrana {
-
-enum class Side { Left = 0, Right = 1 };
 
 // One parametric band of one channel (5 bytes).
 struct PeqBand {
@@ -59,7 +61,8 @@ struct LimiterChannel {
     bool operator==(const LimiterChannel&) const = default;
 };
 
-// The single fields of the dump. Pairs (14-bit values) are read and written as one value.
+// Short names of the dump's single fields, each a parameter of the table (with its side for
+// one kept per channel). Pairs (14-bit values) are read and written as one value.
 enum class DumpField {
     DeviceId,      // 4
     PresetNumber,  // 7: the memory a dump sent goes to (0 = current settings)
@@ -92,14 +95,7 @@ enum class DumpField {
     ProtectFlag,  // 376: 2 protected, 1 not
 };
 
-struct DumpSpot {
-    int position;  // first byte
-    int width;     // 1, or 2 for a pair (high byte first)
-};
 DumpSpot spotOf(DumpField field);
-
-// The bypass flags, by module.
-enum class BypassModule { Geq = 0, Peq, Deq, Dyn, Width, Limit };
 
 // Positions of the repeated groups, for code that addresses dump bytes itself.
 int geqBandPosition(Side side, int band);  // band 0..30
@@ -112,11 +108,10 @@ int bypassPosition(BypassModule module, Side side);
 class PresetDump {
   public:
     static constexpr int kSize = 378;
-    static constexpr int kNamePosition = 360;
-    static constexpr int kNameLength = 16;
-    static constexpr int kPeqBands = 10;
-    static constexpr int kDeqBands = 3;
-    static constexpr int kGeqBands = 31;
+    static constexpr int kNameLength = paramRow(Param::PresetNameChar).bands;
+    static constexpr int kPeqBands = paramRow(Param::PeqMode).bands;
+    static constexpr int kDeqBands = paramRow(Param::DeqGain).bands;
+    static constexpr int kGeqBands = paramRow(Param::GeqBand).bands;
 
     // A dump from bytes: exactly 378 of them, F0 first, F7 last, every byte between below
     // 80 hex. Anything else (a failed read's zeros included) is no dump.
@@ -132,8 +127,16 @@ class PresetDump {
     // Byte `position` (0..377) as it stands; std::out_of_range outside.
     std::uint8_t byte(int position) const;
 
-    // Single fields; setValue refuses negative values, above 127 for a byte, above 16383 for
-    // a pair (std::invalid_argument).
+    // Any parameter the dump keeps, by side and band (as the table takes them); a parameter
+    // the dump does not keep is refused with std::invalid_argument, a band outside the
+    // parameter's with std::out_of_range. setValue refuses negative values, above 127 for a
+    // byte and above 16383 for a pair (std::invalid_argument): the dump carries any value
+    // its bytes can hold, not only the editors' range.
+    int value(Param param, Side side = Side::Left, int band = 0) const;
+    void setValue(Param param, Side side, int band, int value);
+    void setValue(Param param, int value) { setValue(param, Side::Left, 0, value); }
+
+    // Single fields by their short names.
     int value(DumpField field) const;
     void setValue(DumpField field, int value);
 
@@ -167,8 +170,6 @@ class PresetDump {
 
   private:
     explicit PresetDump(const std::uint8_t* data);
-    int read(int position, int width) const;
-    void write(int position, int width, int value);
 
     std::array<std::uint8_t, kSize> bytes_;
 };

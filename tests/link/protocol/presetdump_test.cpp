@@ -198,6 +198,8 @@ TEST_F(PresetDumpTest, RefusedPatchesLeaveTheDumpAlone) {
         [this] {
             dump.setPeqBand(Side::Left, 0, PeqBand{1, 16384, 3, 4});
         },
+        // The dump does not keep the pink-noise gain.
+        [this] { dump.setValue(Param::PinkNoiseGain, 1); },
     };
     for (std::size_t i = 0; i < std::size(refused); ++i) {
         SCOPED_TRACE(i);
@@ -206,6 +208,8 @@ TEST_F(PresetDumpTest, RefusedPatchesLeaveTheDumpAlone) {
     }
     EXPECT_THROW(dump.byte(378), std::out_of_range);
     EXPECT_THROW(dump.byte(-1), std::out_of_range);
+    EXPECT_THROW(dump.value(Param::FbdRun, Side::Right), std::invalid_argument);
+    EXPECT_THROW(dump.value(Param::DeqGain, Side::Left, 3), std::out_of_range);
 }
 
 TEST_F(PresetDumpTest, ChannelModeCode) {
