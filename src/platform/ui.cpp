@@ -1,5 +1,6 @@
 #include "ui.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
@@ -98,20 +99,45 @@ VbScrollBar::VbScrollBar(Qt::Orientation orientation, QWidget* parent)
         valueAtPress_ = value();
     });
     connect(this, &QScrollBar::sliderReleased, this, &VbScrollBar::onReleased);
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void VbScrollBar::setVbRange(int min, int max) {
-    const bool reversed = min > max;
+    const int code = value();
+    reversed_ = min > max;
     setRange(qMin(min, max), qMax(min, max));
-    setInvertedAppearance(reversed);
-    setInvertedControls(reversed);
+    setValue(code);
 }
 
-void VbScrollBar::onValueChanged(int value) {
+int VbScrollBar::codeAt(int position) const {
+    return reversed_ ? minimum() + maximum() - position : position;
+}
+
+int VbScrollBar::value() const { return codeAt(QScrollBar::value()); }
+
+void VbScrollBar::setValue(int code) {
+    // A code outside the range goes to its nearest end, as an assignment to the bar does.
+    QScrollBar::setValue(codeAt(qBound(minimum(), code, maximum())));
+}
+
+void VbScrollBar::keyPressEvent(QKeyEvent* event) {
+    // A scroll bar's controls are inverted so that its wheel and its up and down keys go the
+    // way of a page; that would turn the left and right keys round on a horizontal bar.
+    const bool left = event->key() == Qt::Key_Left, right = event->key() == Qt::Key_Right;
+    if (orientation() == Qt::Horizontal && (left || right)) {
+        triggerAction(right != isRightToLeft() ? SliderSingleStepAdd : SliderSingleStepSub);
+        event->accept();
+        return;
+    }
+    QScrollBar::keyPressEvent(event);
+}
+
+void VbScrollBar::onValueChanged(int position) {
+    const int code = codeAt(position);
     if (dragging_ || isSliderDown())
-        emit scroll(value);
+        emit scroll(code);
     else
-        emit change(value);
+        emit change(code);
 }
 
 void VbScrollBar::onReleased() {

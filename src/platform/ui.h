@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QString>
 
+class QKeyEvent;
 class QLabel;
 class QWidget;
 
@@ -48,12 +49,24 @@ QString channelModeCaption(const QString& channelModeCode, const QString& curren
 //  change(v): the value changed by an arrow, the track, the end of a thumb drag, or code;
 //  scroll(v): each step while the thumb is dragged.
 // setVbRange(min, max) takes a range whose min may be larger than its max: such a bar is
-// reversed, its left or top end holding `min`.
+// reversed, its left or top end holding `min`, so that moving right raises the level.
+//
+// A reversed bar is an ordinary bar underneath, its left end at the lower position, so that the
+// arrows, the track, a drag, the keys, the wheel and the context menu all move it as they move
+// any bar. The values the windows see (value(), setValue(), change, scroll) are the codes: a
+// reversed bar turns each position into the code standing there. minimum() and maximum() are
+// the lower and the higher code whichever end holds them. Use the bar through this class:
+// QAbstractSlider's own value() and valueChanged give positions. A click on the bar gives it
+// the keyboard; the left and right keys then move a horizontal bar that way.
 class VbScrollBar : public QScrollBar {
     Q_OBJECT
 public:
     explicit VbScrollBar(Qt::Orientation orientation, QWidget* parent = nullptr);
     void setVbRange(int min, int max);
+    bool reversed() const { return reversed_; }
+    // The code at the thumb, and the thumb moved to a code.
+    int value() const;
+    void setValue(int code);
     // Moves the bar as a user would: like setValue, but while `dragging` it raises scroll
     // events; finishDrag() then raises the change. Tests use these to drag.
     void dragTo(int value);
@@ -63,9 +76,15 @@ signals:
     void change(int value);
     void scroll(int value);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
-    void onValueChanged(int value);
+    // Position <-> code: the same on a plain bar, mirrored within the range on a reversed one.
+    int codeAt(int position) const;
+    void onValueChanged(int position);
     void onReleased();
+    bool reversed_ = false;
     bool dragging_ = false;
     int valueAtPress_ = 0;
 };

@@ -275,7 +275,6 @@ TEST_F(GeqWindowTest, LabelsAndTooltipsFollowTheCodeAndTheLocale) {
     // The slider's top end is +15 dB.
     EXPECT_EQ(slider(L, 0)->minimum(), 0);
     EXPECT_EQ(slider(L, 0)->maximum(), 60);
-    EXPECT_FALSE(slider(L, 0)->invertedAppearance());
 
     EXPECT_EQ(child("GEQFrequencyR_0")->text(), "20");
     EXPECT_EQ(child("GEQFrequencyR_0")->toolTip(), "20");

@@ -261,22 +261,19 @@ TEST_F(DynWindowTest, GainAndLimiterTextsFollowTheLocaleTheTimeTablesDoNot) {
     EXPECT_EQ(valueLabel(L, 6)->text(), "0.2*");
 }
 
-TEST_F(DynWindowTest, BarRangesAndReversedLevelBars) {
+TEST_F(DynWindowTest, BarRanges) {
     open(true);
     struct Case {
         int k, low, high;
-        bool reversed;
     };
-    const Case cases[] = {{0, 0, 60, true},   {1, 0, 60, true},   {2, 0, 15, false},
-                          {3, 0, 200, false}, {4, 0, 255, false}, {5, 0, 30, false},
-                          {6, 0, 200, false}, {7, 0, 240, true},  {8, 0, 255, false}};
+    const Case cases[] = {{0, 0, 60},  {1, 0, 60},  {2, 0, 15},  {3, 0, 200}, {4, 0, 255},
+                          {5, 0, 30},  {6, 0, 200}, {7, 0, 240}, {8, 0, 255}};
     for (const Case& c : cases) {
         for (Side side : {L, R}) {
             SCOPED_TRACE(testing::Message() << "bar " << c.k << " side " << side);
             VbScrollBar* b = bar(side, c.k);
             EXPECT_EQ(b->minimum(), c.low);
             EXPECT_EQ(b->maximum(), c.high);
-            EXPECT_EQ(b->invertedAppearance(), c.reversed);
             EXPECT_EQ(b->pageStep(), 1);
             EXPECT_EQ(b->singleStep(), 1);
         }

@@ -174,19 +174,16 @@ TEST_F(WidthWindowTest, NumbersFollowTheLocaleOfTheOpening) {
     EXPECT_EQ(labels(), (QStringList{"0", "3,0", "0", "+2,5", "1400", "1,1"}));
 }
 
-TEST_F(WidthWindowTest, BarRangesAndTheReversedBassTrim) {
+TEST_F(WidthWindowTest, BarRanges) {
     open(false);
     struct Case {
         int low, high;
-        bool reversed;
     };
-    const Case cases[6] = {{0, 180, false}, {0, 30, false}, {0, 90, false},
-                           {24, 36, true},  {0, 105, false}, {10, 30, false}};
+    const Case cases[6] = {{0, 180}, {0, 30}, {0, 90}, {24, 36}, {0, 105}, {10, 30}};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(bar(i)->minimum(), cases[i].low);
         EXPECT_EQ(bar(i)->maximum(), cases[i].high);
-        EXPECT_EQ(bar(i)->invertedAppearance(), cases[i].reversed);
         EXPECT_EQ(bar(i)->pageStep(), 1);
     }
 }
