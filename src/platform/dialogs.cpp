@@ -13,7 +13,16 @@
 
 namespace veltrana {
 
-// ---- filters --------------------------------------------------------------------------------
+// ---- file dialogs ---------------------------------------------------------------------------
+
+FileRequest Dialogs::opening(FileRequest request, FileDialogKind kind) {
+    request.kind = kind;
+    // Qt's save dialog would ask "... already exists. Do you want to replace it?" before the
+    // program's own steps; only the program asks.
+    request.options =
+        kind == FileDialogKind::Save ? QFileDialog::DontConfirmOverwrite : QFileDialog::Options{};
+    return request;
+}
 
 std::optional<QString> Dialogs::chooseSaveTarget(const FileRequest& request,
                                                  const QString& overwriteTitle) {
@@ -120,39 +129,21 @@ MsgResult QtDialogs::message(const MessageRequest& request) {
     return toResult(box.standardButton(const_cast<QAbstractButton*>(clicked)));
 }
 
-namespace {
-
-struct QtFileDialogArgs {
-    QString filters;
-    QString selected;
-};
-
-QtFileDialogArgs fileDialogArgs(const FileRequest& request) {
-    const QStringList list = qtFileFilters(request.filter);
-    QtFileDialogArgs args;
-    args.filters = list.join(QStringLiteral(";;"));
+std::optional<QString> QtDialogs::fileDialog(const FileRequest& request) {
+    const QStringList filters = qtFileFilters(request.filter);
+    // A proposed file name is selected in the dialog's current folder.
+    QFileDialog dialog(dialogParent(), request.title, request.proposedName,
+                       filters.join(QStringLiteral(";;")));
+    const bool save = request.kind == FileDialogKind::Save;
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setOptions(request.options);
     const int index = request.filterIndex - 1;
-    if (index >= 0 && index < list.size()) args.selected = list[index];
-    return args;
-}
-
-std::optional<QString> chosen(const QString& path) {
+    if (index >= 0 && index < filters.size()) dialog.selectNameFilter(filters[index]);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QString path = dialog.selectedFiles().value(0);
     if (path.isEmpty()) return std::nullopt;
     return path;
-}
-
-}  // namespace
-
-std::optional<QString> QtDialogs::saveFile(const FileRequest& request) {
-    QtFileDialogArgs args = fileDialogArgs(request);
-    return chosen(QFileDialog::getSaveFileName(dialogParent(), request.title, request.proposedName,
-                                               args.filters, &args.selected));
-}
-
-std::optional<QString> QtDialogs::openFile(const FileRequest& request) {
-    QtFileDialogArgs args = fileDialogArgs(request);
-    return chosen(QFileDialog::getOpenFileName(dialogParent(), request.title, request.proposedName,
-                                               args.filters, &args.selected));
 }
 
 QString QtDialogs::browseForFolder(QWidget* owner, const QString& prompt) {
@@ -185,12 +176,7 @@ std::optional<QString> takeFile(std::deque<std::optional<QString>>& files) {
 }
 }  // namespace
 
-std::optional<QString> ScriptedDialogs::saveFile(const FileRequest& request) {
-    fileRequests.push_back(request);
-    return takeFile(files);
-}
-
-std::optional<QString> ScriptedDialogs::openFile(const FileRequest& request) {
+std::optional<QString> ScriptedDialogs::fileDialog(const FileRequest& request) {
     fileRequests.push_back(request);
     return takeFile(files);
 }

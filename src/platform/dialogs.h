@@ -2,6 +2,7 @@
 // Message boxes and file dialogs behind one interface, so that tests can answer them.
 // Every window asks through Dialogs; none opens a QMessageBox or QFileDialog itself.
 
+#include <QFileDialog>
 #include <QString>
 #include <QStringList>
 
@@ -28,21 +29,32 @@ struct MessageRequest {
     int helpTopic = 0;  // with MsgButtons::OkHelp: the help topic the Help button opens
 };
 
+enum class FileDialogKind { Open, Save };
+
 struct FileRequest {
     // Filter as "Description (*.ext)|*.ext" pairs separated by "|".
     QString filter;
     QString proposedName;
     int filterIndex = 1;
     QString title;
+    // Filled in by Dialogs::saveFile and openFile: the dialog and the options it opens with.
+    FileDialogKind kind = FileDialogKind::Open;
+    QFileDialog::Options options = {};
 };
 
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual MsgResult message(const MessageRequest& request) = 0;
-    // std::nullopt when the user cancels.
-    virtual std::optional<QString> saveFile(const FileRequest& request) = 0;
-    virtual std::optional<QString> openFile(const FileRequest& request) = 0;
+    // The file dialog; std::nullopt when the user cancels. A save dialog asks nothing of its
+    // own when the chosen file exists: the program asks its own question where it asks one
+    // (chooseSaveTarget).
+    std::optional<QString> saveFile(const FileRequest& request) {
+        return fileDialog(opening(request, FileDialogKind::Save));
+    }
+    std::optional<QString> openFile(const FileRequest& request) {
+        return fileDialog(opening(request, FileDialogKind::Open));
+    }
     // A folder chosen by the user, or an empty text when cancelled.
     virtual QString browseForFolder(QWidget* owner, const QString& prompt) = 0;
     // Opens the help page at a topic.
@@ -59,6 +71,13 @@ public:
     // exists. std::nullopt when the user cancels or answers No.
     std::optional<QString> chooseSaveTarget(const FileRequest& request,
                                             const QString& overwriteTitle);
+
+protected:
+    // Opens the dialog the request describes, kind and options included.
+    virtual std::optional<QString> fileDialog(const FileRequest& request) = 0;
+
+private:
+    static FileRequest opening(FileRequest request, FileDialogKind kind);
 };
 
 // A filter of "Description (*.ext)|*.ext" pairs (patterns separated by ";") as Qt's filter
@@ -70,11 +89,12 @@ class QtDialogs : public Dialogs {
 public:
     explicit QtDialogs(QString helpFilePath = {});
     MsgResult message(const MessageRequest& request) override;
-    std::optional<QString> saveFile(const FileRequest& request) override;
-    std::optional<QString> openFile(const FileRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& prompt) override;
     void showHelp(int topic) override;
     using Dialogs::message;
+
+protected:
+    std::optional<QString> fileDialog(const FileRequest& request) override;
 
 private:
     QString helpFilePath_;
@@ -86,8 +106,6 @@ private:
 class ScriptedDialogs : public Dialogs {
 public:
     MsgResult message(const MessageRequest& request) override;
-    std::optional<QString> saveFile(const FileRequest& request) override;
-    std::optional<QString> openFile(const FileRequest& request) override;
     QString browseForFolder(QWidget* owner, const QString& prompt) override;
     void showHelp(int topic) override { helpShown.push_back(topic); }
     using Dialogs::message;
@@ -97,11 +115,14 @@ public:
     std::deque<QString> folders;
 
     std::vector<MessageRequest> messages;  // every box shown, in order
-    std::vector<FileRequest> fileRequests;
+    std::vector<FileRequest> fileRequests;  // every file dialog, with its kind and options
     std::vector<QString> folderPrompts;
     std::vector<int> helpShown;
 
     QStringList texts() const;  // the texts of `messages`
+
+protected:
+    std::optional<QString> fileDialog(const FileRequest& request) override;
 };
 
 }  // namespace veltrana

@@ -3,13 +3,19 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
 
 #include <gtest/gtest.h>
+
+#include "support/testfiles.h"
 
 using namespace veltrana;
 
@@ -175,6 +181,69 @@ TEST(QtDialogs, ButtonsIconsAndAnswers) {
         EXPECT_EQ(shownIcon, c.qtIcon);
         EXPECT_EQ(title, QStringLiteral("Veltrana"));
     }
+}
+
+// The real file dialog, answered as a user answers it: a file name typed in and the accept
+// button clicked. A box that opens over the dialog is recorded and answered No.
+struct FileDialogRun {
+    QString title;
+    QString selectedFilter;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QFileDialog::Options options;
+    QStringList boxes;  // texts of boxes that opened over the dialog
+};
+
+void answerFileDialog(FileDialogRun& run, const QString& path) {
+    QTimer::singleShot(10, [&run, path] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return answerFileDialog(run, path);
+        run.title = dialog->windowTitle();
+        run.selectedFilter = dialog->selectedNameFilter();
+        run.mode = dialog->acceptMode();
+        run.options = dialog->options();
+        // Anything the dialog asks is recorded and refused; a refused dialog is then closed.
+        const auto watch = [&run, dialog] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                run.boxes << box->text();
+                box->button(QMessageBox::No) ? box->button(QMessageBox::No)->click()
+                                             : box->reject();
+                QTimer::singleShot(10, dialog, &QFileDialog::reject);
+            }
+        };
+        QTimer::singleShot(20, dialog, watch);
+        dialog->selectFile(path);
+        auto* buttons = dialog->findChild<QDialogButtonBox*>();
+        ASSERT_NE(buttons, nullptr);
+        QPushButton* accept = buttons->button(
+            run.mode == QFileDialog::AcceptSave ? QDialogButtonBox::Save : QDialogButtonBox::Open);
+        ASSERT_NE(accept, nullptr);
+        accept->click();
+    });
+}
+
+TEST(QtDialogs, SaveDialogTakesAnExistingFileWithoutAQuestionOfItsOwn) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.bin"));
+    test::writeFile(existing, "keep me");
+    const FileRequest request{QStringLiteral("Text (*.txt)|*.txt|Binary Settings (*.bin)|*.bin"),
+                              existing, 2, QStringLiteral("Save Binary")};
+    QtDialogs d;
+
+    FileDialogRun save;
+    answerFileDialog(save, existing);
+    EXPECT_EQ(d.saveFile(request), existing);
+    EXPECT_EQ(save.boxes, QStringList()) << "only the program asks about an existing file";
+    EXPECT_EQ(save.mode, QFileDialog::AcceptSave);
+    EXPECT_TRUE(save.options.testFlag(QFileDialog::DontConfirmOverwrite));
+    EXPECT_EQ(save.title, QStringLiteral("Save Binary"));
+    EXPECT_EQ(save.selectedFilter, QStringLiteral("Binary Settings (*.bin)"));
+    EXPECT_EQ(test::readFile(existing), "keep me");
+
+    FileDialogRun open;
+    answerFileDialog(open, existing);
+    EXPECT_EQ(d.openFile(request), existing);
+    EXPECT_EQ(open.mode, QFileDialog::AcceptOpen);
+    EXPECT_EQ(open.boxes, QStringList());
 }
 
 }  // namespace

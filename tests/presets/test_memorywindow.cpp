@@ -414,6 +414,7 @@ TEST_F(MemoryWindow, SaveOnePresetWritesTheFreshDump) {
     rig.dialogs.files = {file};
     rig.dialogs.answers = {MsgResult::Ok, MsgResult::Ok, MsgResult::No};
     click("ButtonBack1");
+    test::expectSaveDialogAsksNothing(rig.dialogs.fileRequests.back());
     EXPECT_EQ(lastMessage().text, "File already exists. Overwrite ?");
     EXPECT_EQ(readFile(file), toBytes(rig.device().memory(3)));
     rig.dialogs.files = {file};

@@ -52,6 +52,11 @@ std::vector<Rig::Write> Rig::writes() const {
     return out;
 }
 
+void expectSaveDialogAsksNothing(const FileRequest& request) {
+    EXPECT_EQ(request.kind, FileDialogKind::Save);
+    EXPECT_TRUE(request.options.testFlag(QFileDialog::DontConfirmOverwrite));
+}
+
 void PrintTo(const Rig::Write& w, std::ostream* os) {
     *os << "(module " << w.module << ", selector " << w.selector << ", offset " << w.offset
         << ", value " << w.value << ")";

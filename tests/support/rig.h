@@ -65,6 +65,10 @@ struct Rig {
     QString path(const QString& name) const { return dir.filePath(name); }
 };
 
+// A save dialog that leaves the question about an existing file to the program: Qt's own
+// "Do you want to replace it?" would come before the program's steps.
+void expectSaveDialogAsksNothing(const FileRequest& request);
+
 // Prints a Write in failure messages.
 void PrintTo(const Rig::Write& w, std::ostream* os);
 

@@ -467,6 +467,7 @@ TEST_F(GeqWindowTest, OverwriteIsAskedAndNoLeavesTheFileUntouched) {
         rig.dialogs.files.push_back(path);
         rig.dialogs.answers = {MsgResult::Ok, answer};
         press("StoreLocal");
+        test::expectSaveDialogAsksNothing(rig.dialogs.fileRequests.back());
         ASSERT_EQ(rig.dialogs.messages.size(), 2u);
         EXPECT_EQ(rig.dialogs.messages[1].text, "File already exists. Overwrite ?");
         EXPECT_EQ(rig.dialogs.messages[1].title, "Write GEQ-Settings");

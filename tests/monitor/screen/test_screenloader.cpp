@@ -319,6 +319,7 @@ TEST_F(ScreenLoader, SaveOntoAnExistingFile) {
                 full.emplace(old.size() + 100);
             click("ButtonSave");
         }
+        test::expectSaveDialogAsksNothing(rig.dialogs.fileRequests.back());
 
         QStringList shown;
         if (!c.cancel)

@@ -233,6 +233,7 @@ TEST_F(ByteIdent, SaveBinaryWritesTheCurrentDump) {
         ASSERT_EQ(rig.dialogs.fileRequests.size(), 1u);
         EXPECT_EQ(rig.dialogs.fileRequests.back().filter, "Binary Settings (*.bin)|*.bin");
         EXPECT_TRUE(rig.dialogs.fileRequests.back().proposedName.isEmpty());
+        test::expectSaveDialogAsksNothing(rig.dialogs.fileRequests.back());
         rig.dialogs.fileRequests.clear();
         // Only the path box: no question before replacing.
         ASSERT_EQ(rig.dialogs.messages.size(), 1u);

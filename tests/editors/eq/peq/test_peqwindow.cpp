@@ -515,6 +515,7 @@ TEST_F(PeqWindowTest, SaveOverAnExistingFileAsksAfterThePathAndNoKeepsIt) {
         rig.dialogs.files.push_back(path);
         rig.dialogs.answers = {MsgResult::Ok, answer};
         press("StoreLocal");
+        test::expectSaveDialogAsksNothing(rig.dialogs.fileRequests.back());
         ASSERT_EQ(rig.dialogs.messages.size(), 2u);
         EXPECT_EQ(rig.dialogs.messages[0].text, path);
         EXPECT_EQ(rig.dialogs.messages[1].text, "File already exists. Overwrite ?");
