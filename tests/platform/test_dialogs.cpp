@@ -183,6 +183,55 @@ TEST(QtDialogs, ButtonsIconsAndAnswers) {
     }
 }
 
+// The shared save step: the dialog, then the path in a box, then the program's question when
+// the file exists; a save goes on only with a path and, over an existing file, a Yes.
+TEST(ChooseSaveTarget, PathBoxThenTheQuestionOnlyOverAnExistingFile) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.geq"));
+    test::writeFile(existing, "keep me");
+    const QString fresh = dir.filePath(QStringLiteral("new.geq"));
+    const QString question = QStringLiteral("File already exists. Overwrite ?");
+    struct Case {
+        const char* what;
+        std::optional<QString> chosen;    // the file dialog's answer
+        std::optional<MsgResult> answer;  // to the question, when asked
+        QStringList shown;
+        bool goesOn;
+    };
+    const Case cases[] = {
+        {"cancelled", std::nullopt, {}, {}, false},
+        {"no name", QString(), {}, {}, false},
+        {"new file", fresh, {}, {fresh}, true},
+        {"existing file, Yes", existing, MsgResult::Yes, {existing, question}, true},
+        {"existing file, No", existing, MsgResult::No, {existing, question}, false},
+    };
+    const FileRequest request{QStringLiteral("GEQ Settings (*.geq)|*.geq"),
+                              QStringLiteral("eq.geq"), 1, QStringLiteral("Save")};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedDialogs d;
+        d.files = {c.chosen};
+        if (c.answer) d.answers = {MsgResult::Ok, *c.answer};
+        const std::optional<QString> target =
+            d.chooseSaveTarget(request, QStringLiteral("Write GEQ-Settings"));
+
+        EXPECT_EQ(target, c.goesOn ? c.chosen : std::nullopt);
+        EXPECT_EQ(d.texts(), c.shown);
+        EXPECT_TRUE(d.answers.empty()) << "every answer was asked for";
+        if (c.shown.size() == 2) {
+            EXPECT_EQ(d.messages[0].title, QStringLiteral("Veltrana"));
+            EXPECT_EQ(d.messages[1].title, QStringLiteral("Write GEQ-Settings"));
+            EXPECT_EQ(d.messages[1].buttons, MsgButtons::YesNo);
+            EXPECT_EQ(d.messages[1].icon, MsgIcon::None);
+        }
+        ASSERT_EQ(d.fileRequests.size(), 1u);
+        EXPECT_EQ(d.fileRequests[0].filter, request.filter);
+        EXPECT_EQ(d.fileRequests[0].proposedName, request.proposedName);
+        EXPECT_EQ(d.fileRequests[0].kind, FileDialogKind::Save);
+        EXPECT_EQ(test::readFile(existing), "keep me") << "choosing a target writes nothing";
+    }
+}
+
 // The real file dialog, answered as a user answers it: a file name typed in and the accept
 // button clicked. A box that opens over the dialog is recorded and answered No.
 struct FileDialogRun {
