@@ -46,7 +46,6 @@ int main(int argc, char** argv) {
     applyStartState(state, link);
 
     Form1 window(link);
-    window.show();
-    window.load();
+    window.start();
     return app.exec();
 }

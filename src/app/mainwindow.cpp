@@ -230,6 +230,11 @@ void Form1::load() {
     monitor_->setSysxText(kIdentifyRequest);
 }
 
+void Form1::start() {
+    load();
+    show();
+}
+
 // ---- LinkView --------------------------------------------------------------------------
 
 void Form1::setLabelRetry(const QString& text) { labelRetry_->setText(text); }

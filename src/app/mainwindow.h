@@ -37,6 +37,9 @@ public:
     // The opening sequence: view, MIDI host version and ports, the identify request ready
     // to send. Ends the program when the host has no open input or output port.
     void load();
+    // The program's start: the opening sequence runs before the window is shown, so that a
+    // message it gives stands alone rather than over an empty main window.
+    void start();
 
     // ---- LinkView ----
     void setLabelRetry(const QString& text) override;

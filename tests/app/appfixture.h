@@ -26,15 +26,14 @@ class MainWindowTest : public ::testing::Test {
 protected:
     explicit MainWindowTest(int deviceId = 5) : rig(deviceId) {}
 
-    // Opens the main window as the program does: constructed, shown, loaded.
+    // Opens the main window as the program does: constructed, loaded, shown.
     Form1& open(bool developerView = false) {
         rig.link.NormalView = !developerView;
         return open(std::make_unique<Form1>(rig.link, throwProgramEnded));
     }
     Form1& open(std::unique_ptr<Form1> window) {
         form = std::move(window);
-        form->show();
-        form->load();
+        form->start();
         return *form;
     }
 

@@ -255,12 +255,26 @@ public:
     bool refuseCapture = false;
 };
 
+// Scripted dialogs that note, for each box, which windows of the program were shown then.
+class WatchingDialogs : public ScriptedDialogs {
+public:
+    using ScriptedDialogs::message;
+    MsgResult message(const MessageRequest& request) override {
+        QStringList shown;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) shown << w->objectName();
+        windowsShown.push_back(shown);
+        return ScriptedDialogs::message(request);
+    }
+    std::vector<QStringList> windowsShown;  // per box in `messages`
+};
+
 struct PickyRig {
     VirtualClock clock;
     PickyHost host{clock, 3};
     QTemporaryDir dir;
     SavedSettings settings{dir.filePath(QStringLiteral("settings.ini"))};
-    ScriptedDialogs dialogs;
+    WatchingDialogs dialogs;
     DeviceLink link{host, clock, settings, dialogs};
     Form1 form{link, throwProgramEnded};
 };
@@ -271,11 +285,12 @@ struct PortCase {
 
 class PortErrorTest : public ::testing::TestWithParam<PortCase> {};
 
-TEST_P(PortErrorTest, AMissingPortListEndsTheProgramWithHelp) {
+// The message stands alone: the program ends before its main window was ever shown.
+TEST_P(PortErrorTest, AMissingPortListEndsTheProgramWithHelpBeforeTheWindowShows) {
     PickyRig r;
     r.host.inPorts = GetParam().in;
     r.host.outPorts = GetParam().out;
-    EXPECT_THROW(r.form.load(), ProgramEnded);
+    EXPECT_THROW(r.form.start(), ProgramEnded);
     ASSERT_EQ(r.dialogs.messages.size(), 1u);
     const MessageRequest& m = r.dialogs.messages[0];
     EXPECT_EQ(m.text, kPortError);
@@ -283,6 +298,8 @@ TEST_P(PortErrorTest, AMissingPortListEndsTheProgramWithHelp) {
     EXPECT_EQ(m.icon, MsgIcon::Critical);
     EXPECT_EQ(m.buttons, MsgButtons::OkHelp);
     EXPECT_EQ(m.helpTopic, 1010);
+    EXPECT_EQ(r.dialogs.windowsShown[0], QStringList());
+    EXPECT_FALSE(r.form.isVisible());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -293,7 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(MainWindowHost, RefusedInputCaptureAfterLookupEndsTheProgram) {
     PickyRig r;
     r.host.refuseCapture = true;
-    r.form.load();
+    r.form.start();
     EXPECT_THROW(r.form.lookup(), ProgramEnded);
     ASSERT_EQ(r.dialogs.messages.size(), 1u);
     const MessageRequest& m = r.dialogs.messages[0];
