@@ -85,9 +85,6 @@ constexpr int kFrameLeft[2] = {240, 6240};
 constexpr int kFrameTop = 1680, kFrameWidth = 5895, kFrameHeight = 4095;
 constexpr int kCaptionLeft = 120, kBarLeft = 1440, kBarWidth = 3735, kBarHeight = 255;
 constexpr int kValueLeft = 5280, kValueWidth = 495;
-// A frame's caption stands above its top line here rather than on it, so the rows move down
-// by the difference and the first one clears the line.
-constexpr int kRowShift = 90;
 constexpr int kDesignWidth = 14055, kOpenWidth = 12490, kHeight = 6720;
 
 // The frames' captions and options are set a little narrower, so that "Attack Time (ms) :"
@@ -184,7 +181,7 @@ void Form_DEQ::buildFrame(Side side) {
     frames_[side] = frame;
 
     auto placeRow = [](QWidget* w, int left, int top, int width) {
-        placeTw(w, left, top + kRowShift, width, kBarHeight);
+        placeTw(w, left, top, width, kBarHeight);
     };
     auto caption = [frame, placeRow](const char* text, int top) {
         placeRow(new QLabel(QLatin1String(text), frame), kCaptionLeft, top, kBarLeft - kCaptionLeft);

@@ -12,6 +12,8 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
+#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -559,6 +561,53 @@ TEST_F(DeqWindowTest, ScreenLoaderButtonOpensTheScreenLoader) {
     EXPECT_TRUE(screen->isVisible());
     EXPECT_TRUE(window->isVisible());
     delete screen;
+}
+
+// ---- layout ----------------------------------------------------------------------------------
+
+// Each row of the two frames stands at its design height (twips from the frame's top), and
+// the frame's caption, where the style draws it, ends above the first row.
+TEST_F(DeqWindowTest, RowsStandAtTheirDesignHeightsBelowTheCaption) {
+    struct Row {
+        const char* caption;
+        int k;  // the bar with its value label, or -1: the mode options
+        int top;
+    };
+    const Row rows[] = {
+        {"Gain :", 0, 240},          {"Treshold :", 1, 720},     {"Ratio :", 2, 1200},
+        {"Attack Time (ms) :", 3, 1680}, {"Release Time :", 4, 2160}, {"Mode :", -1, 2640},
+        {"Frequency :", 5, 3120},    {"Bandwidth :", 6, 3600},
+    };
+    open(true);
+    for (Side side : {L, R}) {
+        QGroupBox* f = frame(side);
+        for (const Row& row : rows) {
+            SCOPED_TRACE(testing::Message() << (side == L ? "left " : "right ") << row.caption);
+            std::vector<QWidget*> controls;
+            for (QLabel* l : f->findChildren<QLabel*>())
+                if (l->text() == QLatin1String(row.caption)) controls.push_back(l);
+            ASSERT_EQ(controls.size(), 1u);
+            if (row.k >= 0) {
+                controls.push_back(bar(side, row.k));
+                controls.push_back(label(side, row.k));
+            } else {
+                for (int m = 0; m < Form_DEQ::kModes; ++m) controls.push_back(option(side, m));
+            }
+            for (QWidget* c : controls) {
+                EXPECT_EQ(c->parentWidget(), f) << c->objectName().toStdString();
+                EXPECT_EQ(c->y(), twips(row.top)) << c->objectName().toStdString();
+            }
+        }
+        QStyleOptionGroupBox caption;
+        caption.initFrom(f);
+        caption.text = f->title();
+        caption.textAlignment = f->alignment();
+        caption.lineWidth = 1;
+        caption.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+        const QRect drawn =
+            f->style()->subControlRect(QStyle::CC_GroupBox, &caption, QStyle::SC_GroupBoxLabel, f);
+        EXPECT_LE(drawn.bottom(), bar(side, 0)->y() - 1) << "the caption covers the first row";
+    }
 }
 
 // ---- what users see -----------------------------------------------------------------------
