@@ -4,8 +4,10 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointF>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionButton>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 #include <QWidget>
@@ -60,6 +62,15 @@ inline void wheelNotch(QWidget* w, bool away) {
     QWheelEvent e(p, w->mapToGlobal(p), QPoint(), QPoint(0, away ? 120 : -120), Qt::NoButton,
                   Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &e);
+}
+
+// A left click on an option button's round indicator, where the style draws it.
+inline void clickIndicator(QRadioButton* option) {
+    QStyleOptionButton style;
+    style.initFrom(option);
+    style.text = option->text();
+    const QRect at = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &style, option);
+    click(option, QRectF(at).center());
 }
 
 }  // namespace veltrana::test

@@ -296,7 +296,13 @@ void Form_DYN2::barScroll(Side side, int k, int v) {
 }
 
 void Form_DYN2::optionClick(Side side, int m) {
-    if (side == Left && stereoLink()) options_[Right][m]->setChecked(true);
+    if (side == Left && stereoLink()) {
+        // Selecting the right option runs its click, also where it already was selected.
+        if (options_[Right][m]->isChecked())
+            optionClick(Right, m);
+        else
+            options_[Right][m]->setChecked(true);
+    }
     writeDynParam(side, kModeParameter, m);
     bars_[side][kKneeBar]->setEnabled(m == 1);  // the expander has no knee
 }

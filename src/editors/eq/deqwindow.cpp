@@ -316,7 +316,13 @@ void Form_DEQ::barChange(Side side, int bar, int value) {
 }
 
 void Form_DEQ::modeClick(Side side, int mode) {
-    if (side == Left && stereoLink()) options_[Right][mode]->setChecked(true);
+    if (side == Left && stereoLink()) {
+        // Selecting the right option runs its click, also where it already was selected.
+        if (options_[Right][mode]->isChecked())
+            modeClick(Right, mode);
+        else
+            options_[Right][mode]->setChecked(true);
+    }
     bars_[side][kBandwidthBar]->setEnabled(mode == kBandPassMode);
     writeDeqParam(side, kModeIndex, mode);
 }

@@ -18,6 +18,7 @@
 #include "monitor/screenloader.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
+#include "support/mouse.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;
@@ -387,6 +388,31 @@ TEST_F(DynWindowTest, ModeOptionsSendTheModeAndSetTheKnee) {
         option(c.side, 1)->setChecked(true);
         EXPECT_TRUE(kneeOn(c.side));
         EXPECT_EQ(rig.writes().back(), (W{kModule, c.dual ? 0 : 1, kModeOffset[c.side], 1}));
+    }
+}
+
+// In stereo link a click on a left mode option runs the right option's click, also where the
+// right side already shows that mode (the two sides set apart in dual mono): the right mode
+// goes out first, then the left.
+TEST_F(DynWindowTest, ALeftModeClickInStereoLinkAlwaysSendsTheRightMode) {
+    struct Case {
+        int left, right;  // the modes the device holds
+        int clicked;
+    };
+    const Case cases[] = {{0, 1, 1}, {1, 0, 0}, {1, 1, 0}, {0, 0, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "left " << c.left << ", right " << c.right);
+        open(false, [&c](Bytes& d) {
+            d[kModeByte[L]] = std::uint8_t(c.left);
+            d[kModeByte[R]] = std::uint8_t(c.right);
+        });
+        ASSERT_TRUE(option(R, c.right)->isChecked());
+        veltrana::test::clickIndicator(option(L, c.clicked));
+        EXPECT_EQ(rig.writes(), (std::vector<W>{{kModule, 1, kModeOffset[R], c.clicked},
+                                                {kModule, 1, kModeOffset[L], c.clicked}}));
+        EXPECT_EQ(rig.device().current()[kModeByte[R]], c.clicked);
+        EXPECT_TRUE(option(R, c.clicked)->isChecked());
+        EXPECT_EQ(kneeOn(R), c.clicked == 1);
     }
 }
 

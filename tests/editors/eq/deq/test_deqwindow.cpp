@@ -23,6 +23,7 @@
 #include "editors/eq/deqwindow.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
+#include "support/mouse.h"
 #include "support/rig.h"
 
 using namespace veltrana;
@@ -326,6 +327,30 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"stereoBand3LeftFrequency", false, 3, L, 5, 0, {{2, 1, 61, 0}, {2, 1, 55, 0}},
                   "20", "20 Hz"}),
     [](const ::testing::TestParamInfo<WriteCase>& info) { return std::string(info.param.name); });
+
+// In stereo link a click on a left mode option runs the right option's click, also where the
+// right side already shows that mode (the two sides set apart in dual mono): the right mode
+// goes out first, then the left.
+TEST_F(DeqWindowTest, ALeftModeClickInStereoLinkAlwaysSendsTheRightMode) {
+    struct Case {
+        int left, right;  // the modes the device holds for band 1
+        int clicked;
+    };
+    const Case cases[] = {{0, 3, 3}, {4, 0, 2}, {1, 4, 4}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "left " << c.left << ", right " << c.right);
+        open(false, [&c](emulator::Bytes& d) {
+            setField(d, L, 1, kMode, c.left);
+            setField(d, R, 1, kMode, c.right);
+        });
+        ASSERT_EQ(checkedMode(R), c.right);
+        test::clickIndicator(option(L, c.clicked));
+        EXPECT_EQ(rig.writes(), (std::vector<W>{{2, 1, 48, c.clicked}, {2, 1, 45, c.clicked}}));
+        EXPECT_EQ(field(rig.device().current(), R, 1, kMode), c.clicked);
+        EXPECT_EQ(checkedMode(R), c.clicked);
+        EXPECT_EQ(bar(R, 6)->isEnabledTo(frame(R)), c.clicked == 4);  // the locked frame aside
+    }
+}
 
 TEST_F(DeqWindowTest, OnlyTheBandPassModeMakesTheBandwidthBarUsable) {
     open(true, writeCaseStart);  // band 1 starts in BP
