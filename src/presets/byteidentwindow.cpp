@@ -190,9 +190,13 @@ void Form_Byte::saveBinary() {
     dialogs.message(*path);
     QByteArray bytes(kDumpSize, '\0');
     for (int i = 0; i < kDumpSize; ++i) bytes[i] = char(link_.ImageByte(i));
-    // An existing file is replaced only once the new one is completely written; a file that
-    // cannot be written ends the operation without a message.
-    writeFileSafely(*path, bytes);
+    // An existing file is replaced only once the new one is completely written.
+    const QString error = writeFileSafely(*path, bytes);
+    if (!error.isEmpty())
+        dialogs.message(QStringLiteral("The binary settings could not be saved to\n%1\n(%2).\n"
+                                       "An existing file was left as it was.")
+                            .arg(*path, error),
+                        MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void Form_Byte::updateChannelMode() {

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 #include <csignal>
 #include <sys/resource.h>
 
@@ -250,44 +253,61 @@ TEST_F(ByteIdent, SaveBinaryWritesTheCurrentDump) {
     }
 }
 
-TEST_F(ByteIdent, SaveBinaryCancelledOrUnwritableEndsSilently) {
+TEST_F(ByteIdent, SaveBinaryCancelledEndsSilently) {
     open();
-    struct Case {
-        const char* what;
-        std::optional<QString> answer;
-        int boxes;
-    } cases[] = {
-        {"cancelled", std::nullopt, 0},
-        {"folder missing", rig.path("missing/dump.bin"), 1},
-        {"a folder", rig.path(""), 1},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        rig.dialogs.messages.clear();
-        rig.dialogs.files.push_back(c.answer);
-        button("Command3")->click();
-        EXPECT_EQ(int(rig.dialogs.messages.size()), c.boxes);
-    }
-    EXPECT_FALSE(QFile::exists(rig.path("missing/dump.bin")));
+    rig.dialogs.files.push_back(std::nullopt);
+    button("Command3")->click();
+    EXPECT_TRUE(rig.dialogs.messages.empty());
 }
 
-TEST_F(ByteIdent, SaveBinaryThatFailsKeepsTheOldFile) {
+// A save that cannot be written says so after the box with the path; a file that was there
+// stays as it was.
+TEST_F(ByteIdent, SaveBinaryThatFailsSaysSoAndKeepsTheOldFile) {
     open();
-    const QString path = rig.path("dump.bin");
     const QByteArray old(50, 'o');
-    {
-        QFile f(path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(old);
+    struct Case {
+        const char* what;
+        QString path;
+        bool oldFile;
+        rlim_t sizeLimit;  // 0: none
+    } cases[] = {
+        {"folder missing", rig.path("missing/dump.bin"), false, 0},
+        {"a folder", rig.path("folder.bin"), false, 0},
+        {"disk full", rig.path("dump.bin"), true, 100},
+    };
+    ASSERT_TRUE(QDir(rig.path({})).mkdir("folder.bin"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.oldFile) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        rig.dialogs.messages.clear();
+        rig.dialogs.files.push_back(c.path);
+        {
+            std::optional<test::FileSizeLimit> limit;
+            if (c.sizeLimit) limit.emplace(c.sizeLimit);
+            button("Command3")->click();
+        }
+        ASSERT_EQ(rig.dialogs.messages.size(), 2u);
+        EXPECT_EQ(rig.dialogs.messages[0].text, c.path);
+        const MessageRequest& failed = rig.dialogs.messages[1];
+        EXPECT_TRUE(failed.text.startsWith("The binary settings could not be saved to\n" + c.path +
+                                           "\n("))
+            << failed.text.toStdString();
+        EXPECT_TRUE(failed.text.endsWith(").\nAn existing file was left as it was."));
+        EXPECT_EQ(failed.title, "Veltrana");
+        EXPECT_EQ(failed.icon, MsgIcon::Critical);
+        EXPECT_EQ(failed.buttons, MsgButtons::Ok);
+        if (c.oldFile) {
+            QFile f(c.path);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), old);
+        }
     }
-    rig.dialogs.files.push_back(path);
-    {
-        const test::FileSizeLimit limit(100);  // the dump cannot be written whole
-        button("Command3")->click();
-    }
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), old);
+    EXPECT_FALSE(QFile::exists(rig.path("missing/dump.bin")));
+    EXPECT_TRUE(QFileInfo(rig.path("folder.bin")).isDir());
 }
 
 TEST_F(ByteIdent, CloseWaitsForARunningRead) {
