@@ -133,7 +133,11 @@ void Form_REW::buildControls() {
     fileView_ = new QPlainTextEdit(this);
     fileView_->setObjectName(QStringLiteral("Text4"));
     fileView_->setReadOnly(true);
+    // One line on screen for each line of the file, so that the export's columns stay aligned;
+    // the long lines are reached with the horizontal scroll bar.
+    fileView_->setLineWrapMode(QPlainTextEdit::NoWrap);
     fileView_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    fileView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont courier(QStringLiteral("Courier New"));
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPointSizeF(8.25);

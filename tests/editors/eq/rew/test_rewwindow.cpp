@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -10,7 +11,12 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QSet>
+#include <QTextBlock>
+#include <QAbstractTextDocumentLayout>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QTreeWidget>
 
 #include "editors/eq/rewwindow.h"
@@ -186,6 +192,48 @@ TEST_F(RewWindowTest, SampleExportIsShownAndTranslated) {
     }
     EXPECT_TRUE(button("WriteDEQButton")->isEnabled());
     EXPECT_TRUE(rig.sent().isEmpty());  // loading writes nothing
+}
+
+// The file view shows each line of the file on one line, so that the columns of the filter
+// lines stand one under the other, and the wheel turned sideways brings in their ends.
+TEST_F(RewWindowTest, FileViewKeepsOneLinePerLineOfTheFile) {
+    open(true);
+    loadSample();
+    auto* view = child<QPlainTextEdit>("Text4");
+    QTextDocument* document = view->document();
+    EXPECT_EQ(document->blockCount(), fileView().count(QLatin1Char('\n')) + 1);
+    for (QTextBlock line = document->begin(); line.isValid(); line = line.next()) {
+        document->documentLayout()->blockBoundingRect(line);  // laid out also when out of view
+        EXPECT_EQ(line.lineCount(), 1) << "line " << line.blockNumber();
+    }
+
+    // Where a column of the filter lines (character column 61 and the line's end) stands.
+    auto columnX = [view, document](int line, int column) {
+        QTextCursor at(document->findBlockByNumber(line));
+        if (column < 0)
+            at.movePosition(QTextCursor::EndOfBlock);
+        else
+            at.movePosition(QTextCursor::Right, QTextCursor::MoveAnchor, column - 1);
+        return view->cursorRect(at).x();
+    };
+    QSet<int> widthColumn, lineEnds;
+    for (int line = 9; line <= 17; ++line) {
+        widthColumn << columnX(line, 61);
+        lineEnds << columnX(line, -1);
+    }
+    EXPECT_EQ(widthColumn.size(), 1) << "the widths stand one under the other";
+    EXPECT_EQ(lineEnds.size(), 1);
+    const int lineEnd = *lineEnds.begin();
+    EXPECT_GT(lineEnd, view->viewport()->width()) << "the filter lines are longer than the view";
+
+    QScrollBar* sideways = view->horizontalScrollBar();
+    EXPECT_TRUE(sideways->isVisible());
+    const QPoint inside = view->viewport()->rect().center();
+    QWheelEvent wheel(inside, view->viewport()->mapToGlobal(inside), QPoint(), QPoint(-1200, 0),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_EQ(sideways->value(), sideways->maximum());
+    EXPECT_LE(columnX(9, -1), view->viewport()->width()) << "the line ends come into view";
 }
 
 TEST_F(RewWindowTest, FilesThatAreNoExportAreRefusedBeforeAnythingChanges) {
