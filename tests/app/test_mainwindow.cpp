@@ -257,7 +257,7 @@ public:
 
 // Scripted dialogs that note, for each box, which windows of the program were shown then.
 class WatchingDialogs : public ScriptedDialogs {
-public:
+  public:
     using ScriptedDialogs::message;
     MsgResult message(const MessageRequest& request) override {
         QStringList shown;

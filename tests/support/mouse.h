@@ -69,7 +69,8 @@ inline void clickIndicator(QRadioButton* option) {
     QStyleOptionButton style;
     style.initFrom(option);
     style.text = option->text();
-    const QRect at = option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &style, option);
+    const QRect at =
+        option->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &style, option);
     click(option, QRectF(at).center());
 }
 

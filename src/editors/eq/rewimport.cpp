@@ -11,10 +11,14 @@ namespace veltrana {
 
 namespace {
 
-// Rounds to `decimals` places, a half going to the even neighbour.
-double roundHalfEven(double value, int decimals) {
-    const double scale = std::pow(10.0, decimals);
-    return std::nearbyint(value * scale) / scale;  // the default rounding mode: to even
+// A number rounded half to even to whole steps of 10^-decimals, counted in those steps. A
+// value that its decimal text puts on a half (21.15) counts as one, though in binary it lies
+// a hair beside it.
+double roundedSteps(double value, int decimals) {
+    const double steps = value * std::pow(10.0, decimals);
+    const double below = std::floor(steps);
+    if (std::abs(steps - below - 0.5) < 1e-6) return std::fmod(below, 2) == 0 ? below : below + 1;
+    return std::nearbyint(steps);
 }
 
 // A gain formatted as the table holds it: at least two integer digits, a point and one
@@ -77,8 +81,10 @@ double rewNumber(const QString& text) {
 
 int getclosestfc(const QString& cinput) {
     double f = rewNumber(cinput);
-    if (f > 100) f = roundHalfEven(f, 0) - 1;
-    if (f < 100) f = roundHalfEven(f, 1) - 0.2;
+    if (f > 100) f = roundedSteps(f, 0) - 1;
+    // Below 100 Hz the step is worked in whole tenths: 21.1 - 0.2 is then 20.9 exactly, where
+    // binary fractions come out a hair above it and would pass over the "20.9" row.
+    if (f < 100) f = (roundedSteps(f, 1) - 2) / 10;
     return freqIndexAtLeast(f);
 }
 

@@ -1,9 +1,5 @@
-#include "support/filesizelimit.h"
-#include "presets/byteidentwindow.h"
-
-#include "support/rig.h"
-
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <QCheckBox>
 #include <QDir>
@@ -13,11 +9,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <algorithm>
-#include <optional>
 #include <csignal>
-#include <sys/resource.h>
+#include <optional>
+
+#include "presets/byteidentwindow.h"
+#include "support/filesizelimit.h"
+#include "support/rig.h"
 
 using namespace veltrana;
 
@@ -293,8 +291,8 @@ TEST_F(ByteIdent, SaveBinaryThatFailsSaysSoAndKeepsTheOldFile) {
         ASSERT_EQ(rig.dialogs.messages.size(), 2u);
         EXPECT_EQ(rig.dialogs.messages[0].text, c.path);
         const MessageRequest& failed = rig.dialogs.messages[1];
-        EXPECT_TRUE(failed.text.startsWith("The binary settings could not be saved to\n" + c.path +
-                                           "\n("))
+        EXPECT_TRUE(
+            failed.text.startsWith("The binary settings could not be saved to\n" + c.path + "\n("))
             << failed.text.toStdString();
         EXPECT_TRUE(failed.text.endsWith(").\nAn existing file was left as it was."));
         EXPECT_EQ(failed.title, "Veltrana");

@@ -599,8 +599,9 @@ TEST_F(DeqWindowTest, RowsStandAtTheirDesignHeightsBelowTheCaption) {
         int top;
     };
     const Row rows[] = {
-        {"Gain :", 0, 240},          {"Treshold :", 1, 720},     {"Ratio :", 2, 1200},
-        {"Attack Time (ms) :", 3, 1680}, {"Release Time :", 4, 2160}, {"Mode :", -1, 2640},
+        {"Gain :", 0, 240},          {"Treshold :", 1, 720},
+        {"Ratio :", 2, 1200},        {"Attack Time (ms) :", 3, 1680},
+        {"Release Time :", 4, 2160}, {"Mode :", -1, 2640},
         {"Frequency :", 5, 3120},    {"Bandwidth :", 6, 3600},
     };
     open(true);

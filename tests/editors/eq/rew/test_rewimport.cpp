@@ -47,6 +47,29 @@ TEST(RewLookup, CentreFrequencyToFirstGridRowAtLeastTheAdjustedValue) {
         EXPECT_EQ(getclosestfc(QString::fromLatin1(c.input)), c.expected) << c.input;
 }
 
+// Below 100 Hz the centre frequency is rounded to 0.1 Hz (a half to the even tenth) and
+// lowered by 0.2 Hz before the first grid row at least as high is taken.
+TEST(RewLookup, BelowOneHundredHertzRoundsToTenthsAndLowersByTwo) {
+    const TextCase cases[] = {
+        {"20.4", 1},     // 20.2 -> "20.2"; unlowered it would be "20.5"
+        {"20.5", 2},     // 20.3 -> "20.5"
+        {"20.7", 2},     // 20.5: exactly a row
+        {"21.1", 4},     // 20.9: exactly a row, worked in tenths
+        {"21.15", 5},    // a half: 21.2, then 21.0 -> "21.2"
+        {"21.45", 5},    // a half: 21.4, then 21.2
+        {"21.44", 5},    // 21.4, then 21.2
+        {"37.9", 55},    // 37.7 -> "37.7"
+        {"38.1", 56},    // 37.9 -> "37.9", one of the two rows off the rule
+        {"38.3", 57},    // 38.1 -> "38.1", the other
+        {"38.4", 58},    // 38.2 -> "39"
+        {"99.3", 139},   // 99.1 -> "99.1"
+        {"99.9", 140},   // 99.7 -> "100"
+        {"99.96", 140},  // 100.0, then 99.8 -> "100"
+    };
+    for (const TextCase& c : cases)
+        EXPECT_EQ(getclosestfc(QString::fromLatin1(c.input)), c.expected) << c.input;
+}
+
 TEST(RewLookup, WidthMatchesTheOctaveTextsExactly) {
     const TextCase cases[] = {
         {"1.000", 15}, {"10.000", 24}, {"0.333", 12}, {"0.017", 0}, {" 2.000 ", 17},

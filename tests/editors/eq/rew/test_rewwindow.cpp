@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -14,10 +15,9 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QTextBlock>
-#include <QAbstractTextDocumentLayout>
 #include <QTimer>
-#include <QWheelEvent>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include "editors/eq/rewwindow.h"
 #include "link/protocol/presetdump.h"
