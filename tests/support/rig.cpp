@@ -23,6 +23,11 @@ void RecordingView::EnableMainButtons(const QObject* holder) {
     if (holders.isEmpty()) mainButtonsEnabled = true;
 }
 
+void RigHost::inject(const emulator::Bytes& message) {
+    received(QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size())),
+             0);
+}
+
 Rig::Rig(int deviceId)
     : host(clock, deviceId),
       settings(dir.filePath(QStringLiteral("settings.ini"))),

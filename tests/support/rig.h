@@ -34,11 +34,19 @@ public:
     int endedWith = -1;
 };
 
+// The in-process MIDI host with a way in at its input: an injected message arrives as one from
+// the device does (an input event, or queued for the polls).
+class RigHost : public EmulatedMidiHost {
+public:
+    using EmulatedMidiHost::EmulatedMidiHost;
+    void inject(const emulator::Bytes& message);
+};
+
 struct Rig {
     explicit Rig(int deviceId = 0);
 
     VirtualClock clock;
-    EmulatedMidiHost host;
+    RigHost host;
     QTemporaryDir dir;
     SavedSettings settings;
     ScriptedDialogs dialogs;

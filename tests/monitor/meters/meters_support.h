@@ -1,13 +1,16 @@
 #pragma once
 // Helpers of the analyser and meter window tests: the rig with a device that was looked up,
-// windows opened as the main window opens them, and the stream frames handed to the open
-// windows as the main window's input handler does.
+// windows opened as the main window opens them, and the main window itself where the
+// streams are tested.
 
+#include "app/mainwindow.h"
 #include "monitor/meterwindow.h"
 #include "monitor/rtawindow.h"
 #include "monitor/vuwindow.h"
 #include "support/rig.h"
+#include "support/streamframes.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
@@ -47,54 +50,32 @@ inline void closeWindow(QWidget* w) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// The received SysEx texts of the two streams go to the open windows, decoded field by field
-// as they arrive: a level frame needs at least 13 fields (12 bytes and the empty one after
-// the last blank), an analyser frame exactly 74.
-class StreamFeed {
+// The program as the user has it: the main window on the rig, the device looked up with its
+// button. The analyser and the VU meter open from their main buttons, and what arrives at
+// the MIDI host's input (the emulated device's streams, or frames injected there) reaches
+// them through the main window's decoding.
+class MainWindowOnRig {
 public:
-    explicit StreamFeed(Rig& rig) {
-        QObject::connect(&rig.host, &MidiHost::SysExInput, &context_,
-                         [this](const QString& text) { received(text); });
+    explicit MainWindowOnRig(Rig& rig)
+        : rig_(rig), form_(rig.link, [](int code) { throw ProgramEnded{code}; }) {
+        form_.start();
+        named<QAbstractButton>(&form_, QStringLiteral("LookDLP"))->click();
     }
-
-    QPointer<Form_RTA> rta;
-    QPointer<Form_VU> vu;
-    int rtaFrames = 0;
-    int levelFrames = 0;
-    std::array<std::uint8_t, Form_RTA::kBands> lastBands{};
-    int lastLeft = -1, lastRight = -1;
+    // Opens a window with its button on the main window.
+    template <class Window>
+    QPointer<Window> open(const char* button) {
+        named<QAbstractButton>(&form_, QLatin1String(button))->click();
+        Window* w = form_.findChild<Window*>();
+        EXPECT_NE(w, nullptr) << button;
+        return w;
+    }
+    // A message at the MIDI host's input, as if from the device.
+    void inject(const Bytes& message) { rig_.host.inject(message); }
 
 private:
-    void received(const QString& text) {
-        const QStringList f = text.split(QLatin1Char(' '));
-        auto field = [&f](int i) { return f[i].toInt(nullptr, 16); };
-        if (f.size() >= 13 && f[6] == QLatin1String("26")) {
-            ++levelFrames;
-            lastLeft = field(8) * 128 + field(9);
-            lastRight = field(10) * 128 + field(11);
-            if (vu) vu->setLevels(lastLeft, lastRight);
-        } else if (f.size() == 74 && f[6] == QLatin1String("29")) {
-            ++rtaFrames;
-            for (int i = 0; i < Form_RTA::kBands; ++i)
-                lastBands[std::size_t(i)] = std::uint8_t(field(8 + i));
-            if (rta) rta->setBands(lastBands.data());
-        }
-    }
-    QObject context_;
+    Rig& rig_;
+    Form1 form_;
 };
-
-// An analyser frame of `size` bytes (73 is the device's) with the given band values, as the
-// MIDI host delivers it: each byte and a blank.
-inline QString rtaFrameText(const std::vector<int>& bands, int size = 73) {
-    std::vector<std::uint8_t> bytes{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x29, 0x00};
-    for (int i = 0; i < Form_RTA::kBands; ++i)
-        bytes.push_back(std::uint8_t(i < int(bands.size()) ? bands[std::size_t(i)] : 0));
-    bytes.resize(std::size_t(size - 1), 0x00);
-    bytes.push_back(0xF7);
-    QString text;
-    for (std::uint8_t b : bytes) text += QStringLiteral("%1 ").arg(b, 2, 16, QLatin1Char('0')).toUpper();
-    return text;
-}
 
 // A test-case name from any text: letters and digits kept, everything else an underscore.
 inline std::string caseName(const QString& text) {

@@ -12,16 +12,32 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <functional>
+#include <memory>
 
 namespace veltrana::test {
 namespace {
 
 class RtaWindowTest : public MeterWindowTest {
 protected:
-    void TearDown() override { closeWindow(rta); }
+    void TearDown() override {
+        closeWindow(rta);
+        program.reset();
+    }
 
     void open() { rta = openWindow<Form_RTA>(rig); }
+    // Opens the analyser from the main window, where the streams come in.
+    void openFromMainWindow() {
+        program = std::make_unique<MainWindowOnRig>(rig);
+        rta = program->open<Form_RTA>("RTAButton");
+        rig.clearSent();
+    }
+    std::vector<int> barValues() const {
+        std::vector<int> v;
+        for (int i = 0; i < Form_RTA::kBands; ++i) v.push_back(bars()->value(i));
+        return v;
+    }
     template <class T = QWidget>
     T* child(const QString& name) const { return named<T>(rta, name); }
     MeterBars* bars() const { return child<MeterBars>("RTABar"); }
@@ -49,6 +65,7 @@ protected:
     }
 
     QPointer<Form_RTA> rta;
+    std::unique_ptr<MainWindowOnRig> program;
 };
 
 // First opening with an empty settings store: the stream is switched off, then every option
@@ -219,54 +236,45 @@ TEST_F(RtaWindowTest, DraggingSendsOnRelease) {
     EXPECT_EQ(rig.writes(), (std::vector<Write>{screen(8), page(8, 1), param(9, 12, 20)}));
 }
 
-// "RTA Display ON" starts the device's analyser stream and its frames move the bars; "OFF"
-// stops it and the bars keep their last values.
+// "RTA Display ON" starts the device's analyser stream; its frames, taken in at the MIDI
+// host's input, move the bars. "OFF" stops it and the bars keep their last values.
 TEST_F(RtaWindowTest, StreamFillsTheBarsUntilSwitchedOff) {
-    StreamFeed feed(rig);
-    open();
-    feed.rta = rta;
-    rig.clearSent();
+    openFromMainWindow();
+    const std::vector<int> design = barValues();
+    ASSERT_EQ(design, std::vector<int>(Form_RTA::kBands, 10));
 
     click("MidiON");
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(9, true)});
     EXPECT_TRUE(rig.device().rtaStreamOn());
     EXPECT_EQ(light(), kGreen);
-    rig.clock.advance(1000);
-    EXPECT_GE(feed.rtaFrames, 10);
-    bool moved = false;
-    for (int i = 0; i < Form_RTA::kBands; ++i) {
-        ASSERT_EQ(bars()->value(i), feed.lastBands[std::size_t(i)]) << i;
-        moved |= bars()->value(i) != 10;
-    }
-    EXPECT_TRUE(moved);
+    rig.clock.advance(500);
+    const std::vector<int> first = barValues();
+    EXPECT_NE(first, design) << "the frames reach the bars";
+    rig.clock.advance(500);
+    EXPECT_NE(barValues(), first) << "and keep coming";
 
     rig.clearSent();
     click("MidiOff");
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(9, false)});
     EXPECT_FALSE(rig.device().rtaStreamOn());
     EXPECT_EQ(light(), kRed);
-    const int frames = feed.rtaFrames;
+    const std::vector<int> last = barValues();
     rig.clock.advance(1000);
-    EXPECT_EQ(feed.rtaFrames, frames);
-    for (int i = 0; i < Form_RTA::kBands; ++i)
-        ASSERT_EQ(bars()->value(i), feed.lastBands[std::size_t(i)]) << i;
+    EXPECT_EQ(barValues(), last);
 }
 
-// A frame one byte short is no analyser frame; band values beyond the bars' range show as full
-// bars, and the read-out works from the bar.
+// Frames at the MIDI host's input: one a byte short is no analyser frame; band values beyond
+// the bars' range show as full bars, and the read-out works from the bar.
 TEST_F(RtaWindowTest, ShortFramesAreIgnoredAndValuesClampedToTheBars) {
-    StreamFeed feed(rig);
-    open();
-    feed.rta = rta;
+    openFromMainWindow();
     const std::vector<int> bands{0, 61, 62, 127, 30};
-    emit rig.host.SysExInput(rtaFrameText(bands, 72));
-    EXPECT_EQ(feed.rtaFrames, 0);
-    for (int i = 0; i < Form_RTA::kBands; ++i) ASSERT_EQ(bars()->value(i), 10) << i;
+    program->inject(rtaFrame(bands, 72));
+    EXPECT_EQ(barValues(), std::vector<int>(Form_RTA::kBands, 10));
 
-    emit rig.host.SysExInput(rtaFrameText(bands));
-    EXPECT_EQ(feed.rtaFrames, 1);
-    const int want[] = {0, 61, 61, 61, 30};
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(bars()->value(i), want[i]) << i;
+    program->inject(rtaFrame(bands));
+    std::vector<int> want(Form_RTA::kBands, 0);
+    for (int i = 0; i < 5; ++i) want[std::size_t(i)] = std::min(bands[std::size_t(i)], 61);
+    EXPECT_EQ(barValues(), want);
     click("OptionRange_3");
     EXPECT_EQ(rta->bandReadout(3), "Band : 4 / 28 Hz / 90.0 dB");
     EXPECT_EQ(rta->bandReadout(60), "Band : 61 / 20000 Hz / 0.0 dB");

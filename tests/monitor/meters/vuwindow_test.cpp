@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <memory>
+
 namespace veltrana::test {
 namespace {
 
@@ -19,8 +21,15 @@ protected:
     void TearDown() override {
         closeWindow(vu);
         closeWindow(rta);
+        program.reset();
     }
     void open() { vu = openWindow<Form_VU>(rig); }
+    // Opens the VU meter from the main window, where the streams come in.
+    void openFromMainWindow() {
+        program = std::make_unique<MainWindowOnRig>(rig);
+        vu = program->open<Form_VU>("VUButton");
+        rig.clearSent();
+    }
     template <class T = QWidget>
     T* child(const QString& name) const { return named<T>(vu, name); }
     int bar(int i) const { return child<MeterBars>(QStringLiteral("PegelL_%1").arg(i))->value(0); }
@@ -34,9 +43,11 @@ protected:
 
     QPointer<Form_VU> vu;
     QPointer<Form_RTA> rta;
+    std::unique_ptr<MainWindowOnRig> program;
 };
 
-// The labels show the level itself and take their colour from it; the bars stop at 255.
+// A level frame at the MIDI host's input: the labels show the level itself and take their
+// colour from it; the bars stop at 255.
 struct LevelCase {
     int level;
     QColor colour;
@@ -47,8 +58,8 @@ class VuLevels : public VuWindowTest, public ::testing::WithParamInterface<Level
 
 TEST_P(VuLevels, LabelColourAndBar) {
     const LevelCase& c = GetParam();
-    open();
-    vu->setLevels(c.level, 7);
+    openFromMainWindow();
+    program->inject(levelFrame(c.level, 7));
     EXPECT_EQ(level(0)->text(), QString::number(c.level));
     EXPECT_EQ(colour(level(0)), c.colour);
     EXPECT_EQ(bar(0), c.bar);
@@ -106,12 +117,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, VuOpening,
                                                       info.param.source ? info.param.source : "none"));
                          });
 
-// "ON" sends the VU page and the saved source before the stream; the device's level frames
-// then fill bars and labels. "OFF" stops the stream first, then empties the display.
+// "ON" sends the VU page and the saved source before the stream; the device's level frames,
+// taken in at the MIDI host's input, then fill bars and labels. "OFF" stops the stream
+// first, then empties the display.
 TEST_F(VuWindowTest, StreamFillsTheMeterUntilSwitchedOff) {
-    StreamFeed feed(rig);
-    open();
-    feed.vu = vu;
+    openFromMainWindow();
     click("Option3_1");
     rig.clearSent();
 
@@ -121,26 +131,31 @@ TEST_F(VuWindowTest, StreamFillsTheMeterUntilSwitchedOff) {
     EXPECT_EQ(rig.writes(), want);
     EXPECT_TRUE(rig.device().levelStreamOn());
     for (const char* light : {"Label1", "Label2"}) EXPECT_EQ(colour(child<QLabel>(light)), kGreen);
-    rig.clock.advance(1000);
-    EXPECT_GE(feed.levelFrames, 10);
-    EXPECT_EQ(level(0)->text(), QString::number(feed.lastLeft));
-    EXPECT_EQ(level(1)->text(), QString::number(feed.lastRight));
-    EXPECT_EQ(bar(0), std::min(feed.lastLeft, 255));
-    EXPECT_EQ(bar(1), std::min(feed.lastRight, 255));
+    QStringList shown;
+    for (int step = 0; step < 2; ++step) {
+        rig.clock.advance(500);
+        for (int i = 0; i < 2; ++i) {
+            bool number = false;
+            const int value = level(i)->text().toInt(&number);
+            ASSERT_TRUE(number) << "the frames reach the labels: \""
+                                << level(i)->text().toStdString() << '"';
+            EXPECT_EQ(bar(i), std::min(value, 255));
+        }
+        shown << level(0)->text() + QLatin1Char('/') + level(1)->text();
+    }
+    EXPECT_NE(shown[0], shown[1]) << "and keep coming";
 
     rig.clearSent();
     click("Command2");
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(12, false)});
     EXPECT_FALSE(rig.device().levelStreamOn());
+    for (const char* light : {"Label1", "Label2"}) EXPECT_EQ(colour(child<QLabel>(light)), kRed);
+    rig.clock.advance(1000);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(bar(i), 0);
         EXPECT_TRUE(level(i)->text().isEmpty());
         EXPECT_EQ(colour(level(i)), kWhite);
     }
-    for (const char* light : {"Label1", "Label2"}) EXPECT_EQ(colour(child<QLabel>(light)), kRed);
-    const int frames = feed.levelFrames;
-    rig.clock.advance(1000);
-    EXPECT_EQ(feed.levelFrames, frames);
 }
 
 TEST_F(VuWindowTest, ClosingSwitchesTheStreamOffAndForgetsTheButton) {
@@ -155,16 +170,17 @@ TEST_F(VuWindowTest, ClosingSwitchesTheStreamOffAndForgetsTheButton) {
 // A settings read while both streams run clicks both off buttons before its request: each
 // window sends its stream-off message and turns its light red.
 TEST_F(VuWindowTest, SettingsReadStopsRunningStreamsFirst) {
-    StreamFeed feed(rig);
-    open();
-    rta = openWindow<Form_RTA>(rig);
-    feed.vu = vu;
-    feed.rta = rta;
+    openFromMainWindow();
+    rta = program->open<Form_RTA>("RTAButton");
+    ASSERT_FALSE(rta.isNull());
     click("Command1");
     rta->findChild<QAbstractButton*>("MidiON")->click();
     rig.clock.advance(500);
-    ASSERT_GT(feed.levelFrames, 0);
-    ASSERT_GT(feed.rtaFrames, 0);
+    ASSERT_FALSE(level(0)->text().isEmpty()) << "the level stream runs";
+    auto* bands = rta->findChild<MeterBars*>("RTABar");
+    bool moved = false;
+    for (int i = 0; i < Form_RTA::kBands; ++i) moved |= bands->value(i) != 10;
+    ASSERT_TRUE(moved) << "the analyser stream runs";
     rig.clearSent();
 
     ASSERT_TRUE(rig.link.GetSettingsFromDEQ());
