@@ -4,6 +4,7 @@
 #include "appfixture.h"
 
 #include "platform/ui.h"
+#include "support/textsfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -415,15 +416,13 @@ TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
     }
 }
 
-// Pictures of the window for a look: set VELTRANA_SCREENSHOT_DIR to get them.
-TEST_F(MainWindowTest, Screenshots) {
-    const QString dir = qEnvironmentVariable("VELTRANA_SCREENSHOT_DIR");
-    if (dir.isEmpty()) GTEST_SKIP() << "VELTRANA_SCREENSHOT_DIR not set";
+// Every text fits its control, in both views, with the device looked up.
+TEST_F(MainWindowTest, TextsFit) {
     for (bool developer : {false, true}) {
+        SCOPED_TRACE(developer ? "developer view" : "normal view");
         open(developer);
         button("LookDLP")->click();
-        const QString name = developer ? QStringLiteral("developer") : QStringLiteral("normal");
-        EXPECT_TRUE(form->grab().save(dir + QStringLiteral("/veltrana-main-") + name + ".png"));
+        expectTextsFit(form.get());
         form.reset();
     }
 }

@@ -5,14 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDir>
 #include <QLabel>
-#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <functional>
 
 #include "support/rig.h"
+#include "support/textsfit.h"
 
 namespace veltrana::test {
 
@@ -67,27 +66,6 @@ class EditorWindowTest : public ::testing::Test {
         return c;
     }
     void press(const char* name) { child<QPushButton>(QLatin1String(name))->click(); }
-
-    // Every text of the window fits its control; then a picture of it, saved as `file` in the
-    // folder that VELTRANA_SCREENSHOTS names (when it is set).
-    void expectTextsFitAndSave(const QString& file) {
-        for (QLabel* label : window->template findChildren<QLabel*>()) {
-            if (label->text().isEmpty()) continue;  // the banner
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()),
-                      label->contentsRect().width())
-                << label->objectName().toStdString() << " \"" << label->text().toStdString() << "\"";
-        }
-        for (QAbstractButton* button : window->template findChildren<QAbstractButton*>()) {
-            if (!button->isVisibleTo(window)) continue;  // e.g. a tab bar's scroll arrows
-            EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
-        }
-        const QPixmap picture = window->grab();
-        EXPECT_EQ(picture.size(), window->size());
-        const QString folder = qEnvironmentVariable("VELTRANA_SCREENSHOTS");
-        if (!folder.isEmpty()) {
-            EXPECT_TRUE(picture.save(QDir(folder).filePath(file)));
-        }
-    }
 
     // On: each prepare() starts from the device's start state and each openWindow() closes
     // the window before. Off: a test's cases run on from one another, the device keeping what

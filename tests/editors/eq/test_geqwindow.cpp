@@ -492,28 +492,15 @@ TEST_F(GeqWindowTest, FailedSaveSaysSo) {
 
 // ---- what users see -----------------------------------------------------------------------
 
-// Every text fits its control with the widest values shown. With VELTRANA_SCREENSHOTS set
-// to a folder, saves geq_stereo.png and geq_dual.png there.
-TEST_F(GeqWindowTest, TextsFitAndPictures) {
-    const QString folder = qEnvironmentVariable("VELTRANA_SCREENSHOTS");
+// Every text fits its control with the widest values shown, in both channel modes.
+TEST_F(GeqWindowTest, TextsFit) {
     for (bool dual : {false, true}) {
         SCOPED_TRACE(dual ? "dual mono" : "stereo link");
         open(dual, [](emulator::Bytes& dump) { flatExcept(dump, {}); });
         slider(L, 3)->setValue(1);    // "+14.5": the widest value text
         slider(R, 18)->setValue(59);  // "-14.5"
         gainBar(R)->setValue(1);
-        for (QLabel* label : window->findChildren<QLabel*>()) {
-            if (label->text().isEmpty()) continue;  // the banner
-            EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width())
-                << label->objectName().toStdString() << " \"" << label->text().toStdString()
-                << "\"";
-        }
-        for (QPushButton* button : window->findChildren<QPushButton*>())
-            EXPECT_LE(button->sizeHint().width(), button->width()) << button->text().toStdString();
-        const QPixmap picture = window->grab();
-        EXPECT_EQ(picture.size(), window->size());
-        if (!folder.isEmpty())
-            picture.save(QDir(folder).filePath(dual ? "geq_dual.png" : "geq_stereo.png"));
+        test::expectTextsFit(window);
         delete window;
     }
 }

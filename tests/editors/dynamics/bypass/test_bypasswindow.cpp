@@ -319,12 +319,13 @@ TEST_F(BypassWindowTest, ReloadShowsTheDevicesFlagsAndLayoutWithoutWriting) {
     EXPECT_TRUE(rig.writes().empty());
 }
 
-TEST_F(BypassWindowTest, Screenshot) {
+// Every text fits its control, in both channel modes.
+TEST_F(BypassWindowTest, TextsFit) {
     open(Stereo, {0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0});
-    EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/bypass_window.png")));
+    veltrana::test::expectTextsFit(window);
     delete window;
     open(Dual, {0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0});
-    EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/bypass_window_dual.png")));
+    veltrana::test::expectTextsFit(window);
 }
 
 }  // namespace

@@ -421,9 +421,10 @@ TEST_F(DelayWindowTest, AReloadWithAnUnknownPathClearsBothOptions) {
     EXPECT_EQ(rig.writes(), (std::vector<W>{{5, 1, 9, 0}}));
 }
 
-TEST_F(DelayWindowTest, Screenshot) {
+// Every text fits its control with long delays shown.
+TEST_F(DelayWindowTest, TextsFit) {
     open(false, {1, 0, 1234, 4321, 215});
-    EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/delay_window.png")));
+    veltrana::test::expectTextsFit(window);
 }
 
 }  // namespace

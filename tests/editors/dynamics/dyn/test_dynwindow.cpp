@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPointer>
@@ -527,9 +526,8 @@ TEST_F(DynWindowTest, ScreenLoaderOpensBesideTheWindow) {
 
 // ---- what users see -----------------------------------------------------------------------
 
-// Every text fits its control with the widest values shown. With VELTRANA_SCREENSHOTS set to
-// a folder, saves dyn_window.png (stereo link) and dyn_window_dual.png there.
-TEST_F(DynWindowTest, TextsFitAndPictures) {
+// Every text fits its control with the widest values shown, in both channel modes.
+TEST_F(DynWindowTest, TextsFit) {
     for (bool dual : {false, true}) {
         SCOPED_TRACE(dual ? "dual mono" : "stereo link");
         open(dual, [](Bytes& dump) {
@@ -537,7 +535,7 @@ TEST_F(DynWindowTest, TextsFitAndPictures) {
             for (int k = 0; k < 9; ++k) put(dump, L, k, widest[k]);
         });
         if (dual) tabs(R)->setCurrentIndex(1);
-        expectTextsFitAndSave(dual ? "dyn_window_dual.png" : "dyn_window.png");
+        veltrana::test::expectTextsFit(window);
     }
 }
 

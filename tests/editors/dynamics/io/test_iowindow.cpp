@@ -18,6 +18,7 @@
 #include "monitor/rtawindow.h"
 #include "platform/ui.h"
 #include "support/rig.h"
+#include "support/textsfit.h"
 
 // Texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -691,16 +692,17 @@ TEST_F(IoWindowTest, PreventScreenswitchingDropsEveryDisplaySwitch) {
     EXPECT_EQ(events(), setting(5, 5, 2, 5, 2, 0));
 }
 
-TEST_F(IoWindowTest, Screenshot) {
+// Every text fits its control, in both channel modes.
+TEST_F(IoWindowTest, TextsFit) {
     open();
-    EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/io_window.png")));
+    test::expectTextsFit(window);
     closeWindow();
     open([](emulator::Bytes& d) {
         d[kChannelModeByte] = 0;
         d[kMainInputByte] = 3;
         d[kRateByte] = 6;
     });
-    EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/io_window_dual.png")));
+    test::expectTextsFit(window);
 }
 
 }  // namespace

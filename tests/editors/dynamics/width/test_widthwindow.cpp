@@ -261,11 +261,11 @@ TEST_F(WidthWindowTest, ReloadSendsBackOnlyWhatChangedAndNoScreenSwitch) {
 
 // ---- what users see -----------------------------------------------------------------------
 
-// Every text fits its control with the widest values shown. With VELTRANA_SCREENSHOTS set to
-// a folder, saves width_window.png (dual mono, so that the notice shows) there.
-TEST_F(WidthWindowTest, TextsFitAndPicture) {
+// Every text fits its control with the widest values shown, in dual mono so that the notice
+// shows.
+TEST_F(WidthWindowTest, TextsFit) {
     open(true, [](Bytes& dump) { putCodes(dump, {180, 25, 0, 35, 105, 30}); });
-    expectTextsFitAndSave("width_window.png");
+    veltrana::test::expectTextsFit(window);
 }
 
 }  // namespace

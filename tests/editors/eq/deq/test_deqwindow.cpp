@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -638,29 +637,14 @@ TEST_F(DeqWindowTest, RowsStandAtTheirDesignHeightsBelowTheCaption) {
 
 // ---- what users see -----------------------------------------------------------------------
 
-// Every text fits its control, with the widest value texts shown. Set VELTRANA_SCREENSHOTS to
-// a folder to keep the pictures.
-TEST_F(DeqWindowTest, TextsFitAndThePictureIsTaken) {
-    const QString folder = qEnvironmentVariable("VELTRANA_SCREENSHOTS");
+// Every text fits its control, with the widest value texts shown, in both channel modes.
+TEST_F(DeqWindowTest, TextsFit) {
     for (bool dual : {false, true}) {
         SCOPED_TRACE(dual ? "dual mono" : "stereo link");
         open(dual, writeCaseStart);
         const int widest[] = {1, 60, 10, 200, 255, 600, 11};  // "+14.5 dB" .. "3/2"
         for (int k = 0; k < Form_DEQ::kBars; ++k) bar(L, k)->setValue(widest[k]);
-        for (QLabel* l : window->findChildren<QLabel*>()) {
-            if (l->text().isEmpty()) continue;  // the banner
-            EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width())
-                << l->objectName().toStdString() << " \"" << l->text().toStdString() << "\"";
-        }
-        for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
-            if (b->isVisibleTo(window)) {
-                EXPECT_LE(b->sizeHint().width(), b->width()) << b->text().toStdString();
-            }
-        }
-        const QPixmap picture = window->grab();
-        EXPECT_EQ(picture.size(), window->size());
-        if (!folder.isEmpty())
-            picture.save(QDir(folder).filePath(dual ? "deq_dual.png" : "deq_window.png"));
+        test::expectTextsFit(window);
         delete window;
     }
 }

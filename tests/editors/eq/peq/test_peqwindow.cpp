@@ -728,20 +728,14 @@ TEST_F(PeqWindowTest, LoadLeavesTheEditFrameAndTheLinkAsTheyWere) {
 
 // ---- what users see ---------------------------------------------------------------------------
 
-TEST_F(PeqWindowTest, Screenshot) {
+// Every text fits its control, in both channel modes and with a band chosen for editing.
+TEST_F(PeqWindowTest, TextsFit) {
     open(false);
-    window->grab().save(QStringLiteral("/tmp/peq_window_stereo.png"));
+    test::expectTextsFit(window);
     delete window;
     open(true);
     chooseRow(Side::Left, 2);
-    window->grab().save(QStringLiteral("/tmp/peq_window.png"));
-    for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (label->objectName() == QLatin1String("Picture1")) continue;
-        EXPECT_LE(label->sizeHint().width(), label->width() + 2) << label->objectName().toStdString();
-    }
-    for (QPushButton* b : window->findChildren<QPushButton*>())
-        EXPECT_LE(b->fontMetrics().horizontalAdvance(b->text()), b->width())
-            << b->objectName().toStdString();
+    test::expectTextsFit(window);
 }
 
 }  // namespace

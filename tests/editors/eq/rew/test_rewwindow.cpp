@@ -23,6 +23,7 @@
 #include "link/protocol/presetdump.h"
 #include "rewsample.h"
 #include "support/rig.h"
+#include "support/textsfit.h"
 #include "support/testfiles.h"
 
 using namespace veltrana;
@@ -532,16 +533,16 @@ TEST_F(RewWindowTest, QuickInfoShowsTheGuideModalAndOkHidesIt) {
     info->hide();
 }
 
-// What users see: grabbed for a look.
-TEST_F(RewWindowTest, Screenshot) {
+// Every text fits its control with the sample translated, and in the guide.
+TEST_F(RewWindowTest, TextsFit) {
     open(true);
     loadSample();
     check("CheckLeft")->setChecked(true);
-    EXPECT_TRUE(window->grab().save(QStringLiteral("/tmp/rew_window.png")));
+    test::expectTextsFit(window);
     button("Command1")->click();
     auto* info = window->findChild<Form_REW_INFO*>();
     ASSERT_NE(info, nullptr);
-    EXPECT_TRUE(info->grab().save(QStringLiteral("/tmp/rew_info.png")));
+    test::expectTextsFit(info);
     info->hide();
 }
 
