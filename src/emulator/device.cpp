@@ -42,6 +42,10 @@ Device::Device(int id) : id_(std::clamp(id, 0, 127)), memories_(startMemories(id
 
 void Device::receive(const Bytes& message, qint64 now) {
     received_.push_back(message);
+    // The stream frames due by now left before this message came: they stay on their way.
+    std::vector<Timed> sent;
+    makeFrames(now, sent);
+    for (Timed& frame : sent) queueAt(std::move(frame.bytes), frame.at);
     if (message.empty()) return;
     if (message.front() == 0xF0)
         receiveSysEx(message, now);
@@ -55,6 +59,11 @@ void Device::receiveSysEx(const Bytes& m, qint64 now) {
         storeDump(m);
         return;
     }
+    const bool request = (m[6] == kIdentify && m.size() == 8) ||
+                         (m[6] == kPresetRequest && m.size() == 9) ||
+                         (m[6] == kScreenRequest && m.size() == 8);
+    if (request) ++requests_;
+    const bool planned = request && armPlan();
     switch (m[6]) {
         case kIdentify:
             if (m.size() == 8) {
@@ -82,6 +91,11 @@ void Device::receiveSysEx(const Bytes& m, qint64 now) {
             break;
         default:
             break;
+    }
+    if (planned) {  // not answered: the plan is used up all the same
+        fault_ = Fault::None;
+        faultAmount_ = 0;
+        foreignNext_ = false;
     }
 }
 
@@ -164,10 +178,38 @@ void Device::faultNextReply(Fault fault, int amount) {
 
 void Device::slipBeforeNextReply(const Bytes& message) { slip_ = message; }
 
+void Device::planFault(int request, Fault fault, int amount) {
+    Plan& plan = plans_[request];
+    plan.fault = fault;
+    plan.amount = std::max(0, amount);
+}
+
+void Device::planForeignBefore(int request) { plans_[request].foreign = true; }
+
+bool Device::armPlan() {
+    const auto it = plans_.find(requests_);
+    if (it == plans_.end()) return false;
+    fault_ = it->second.fault;
+    faultAmount_ = it->second.amount;
+    foreignNext_ = it->second.foreign;
+    plans_.erase(it);
+    return true;
+}
+
+Bytes Device::foreignSysEx(std::size_t size) {
+    // Another maker (41 10 42), device byte 11, then a pattern no dump of ours starts with.
+    Bytes m{0xF0, 0x41, 0x10, 0x42, 0x11};
+    const std::size_t n = std::max<std::size_t>(size, 6);
+    while (m.size() + 1 < n) m.push_back(std::uint8_t((m.size() * 5) & 0x7F));
+    m.push_back(0xF7);
+    return m;
+}
+
 void Device::reply(Bytes message, qint64 now) {
     qint64 ready = now + std::max(0, replyDelay_);
     const Fault fault = std::exchange(fault_, Fault::None);
     const int amount = std::exchange(faultAmount_, 0);
+    if (std::exchange(foreignNext_, false)) enqueue(foreignSysEx(message.size()), ready);
     if (!slip_.empty()) enqueue(std::exchange(slip_, {}), ready);
     switch (fault) {
         case Fault::Drop:
@@ -196,6 +238,10 @@ void Device::enqueue(Bytes message, qint64 ready) {
         at = std::max(ready, wireFree_) + transfer;
         wireFree_ = at;
     }
+    queueAt(std::move(message), at);
+}
+
+void Device::queueAt(Bytes message, qint64 at) {
     auto pos = std::upper_bound(out_.begin(), out_.end(), at,
                                 [](qint64 t, const Timed& item) { return t < item.at; });
     out_.insert(pos, Timed{at, std::move(message)});
@@ -248,23 +294,27 @@ std::vector<Bytes> Device::takeDue(qint64 now) {
         due.push_back(std::move(out_.front()));
         out_.pop_front();
     }
-    if (levelOn_ || rtaOn_) {
-        if (now - frameTime(nextFrame_) > kCatchUpMs) {  // skip what is long past
-            const double behind = double(now - kCatchUpMs - streamStart_) * streamRate_ / 1000.0;
-            nextFrame_ = std::max(nextFrame_, qint64(std::ceil(behind)));
-        }
-        for (qint64 at = frameTime(nextFrame_); at <= now; at = frameTime(++nextFrame_)) {
-            if (levelOn_) due.push_back(Timed{at, levelFrame()});
-            if (rtaOn_) due.push_back(Timed{at, rtaFrame()});
-            ++frameCount_;
-        }
-    }
+    makeFrames(now, due);
     std::stable_sort(due.begin(), due.end(),
                      [](const Timed& a, const Timed& b) { return a.at < b.at; });
     std::vector<Bytes> messages;
     messages.reserve(due.size());
     for (Timed& t : due) messages.push_back(std::move(t.bytes));
     return messages;
+}
+
+void Device::makeFrames(qint64 now, std::vector<Timed>& into) {
+    if (levelOn_ || rtaOn_) {
+        if (now - frameTime(nextFrame_) > kCatchUpMs) {  // skip what is long past
+            const double behind = double(now - kCatchUpMs - streamStart_) * streamRate_ / 1000.0;
+            nextFrame_ = std::max(nextFrame_, qint64(std::ceil(behind)));
+        }
+        for (qint64 at = frameTime(nextFrame_); at <= now; at = frameTime(++nextFrame_)) {
+            if (levelOn_) into.push_back(Timed{at, levelFrame()});
+            if (rtaOn_) into.push_back(Timed{at, rtaFrame()});
+            ++frameCount_;
+        }
+    }
 }
 
 qint64 Device::nextDue() const {

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,7 +48,8 @@ public:
     explicit Device(int id = 0);
 
     // One whole message (SysEx F0..F7, or a 1 to 3 byte short message) received at `now`.
-    // Malformed, foreign or out-of-range messages are ignored.
+    // Malformed, foreign or out-of-range messages are ignored. Stream frames due by `now`
+    // were sent before the message came: they are still delivered, also after a stream off.
     void receive(const Bytes& message, qint64 now);
 
     // Messages due at or before `now`, oldest first; they are removed. Stream frames are
@@ -85,6 +87,17 @@ public:
     // Sends `message` just before the next reply.
     void slipBeforeNextReply(const Bytes& message);
 
+    // Faults planned by request number, as the emulator program takes them from its command
+    // line. Requests are the identify, preset and screen requests received, counted from 1.
+    // `fault` applies to the reply to request `request`; with `foreign` another maker's SysEx
+    // of the reply's length goes out just before that reply. A request that gets no reply (an
+    // empty memory) uses up its plan.
+    void planFault(int request, Fault fault, int amount = 0);
+    void planForeignBefore(int request);
+    int requestsReceived() const { return requests_; }
+    // A SysEx of another maker (F0 41 10 42 ... F7), `size` bytes (at least 6).
+    static Bytes foreignSysEx(std::size_t size);
+
     // Every message received, in order (for tests and the emulator program's log).
     const std::vector<Bytes>& received() const { return received_; }
     // Forgets the messages received so far (a long-running program keeps the list short).
@@ -96,8 +109,11 @@ private:
     void writeSetting(int module, int offset, int value, qint64 now);
     void switchStream(bool& stream, int value, qint64 now);
     void storeDump(const Bytes& dump);
+    bool armPlan();  // the plan of the request just counted, if any
     void reply(Bytes message, qint64 now);
-    void enqueue(Bytes message, qint64 ready);
+    void enqueue(Bytes message, qint64 ready);  // through the wire
+    void queueAt(Bytes message, qint64 at);
+    void makeFrames(qint64 now, std::vector<Timed>& into);  // stream frames due by `now`
     qint64 frameTime(qint64 index) const;
     Bytes levelFrame() const;
     Bytes rtaFrame() const;
@@ -118,6 +134,14 @@ private:
     Fault fault_ = Fault::None;
     int faultAmount_ = 0;
     Bytes slip_;
+    bool foreignNext_ = false;
+    struct Plan {
+        Fault fault = Fault::None;
+        int amount = 0;
+        bool foreign = false;
+    };
+    std::map<int, Plan> plans_;
+    int requests_ = 0;
     std::vector<Bytes> memories_;
     std::deque<Timed> out_;  // ordered by due time
     std::vector<Bytes> received_;

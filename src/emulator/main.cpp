@@ -1,9 +1,13 @@
 // veltrana-emulator: the emulated DEQ2496 on a virtual MIDI input and output port.
 //
 //   veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] [--wire-speed]
+//                     [--stream-rate FPS] [--reply-delay MS] [--delay N:MS] [--drop N]
+//                     [--cut N:BYTES] [--lengthen N:BYTES] [--foreign N]
 //
 // Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT or SIGTERM.
 // --log appends one line per message received (hex bytes, as SysEx texts are written).
+// The fault options act on the reply to the N-th request (identify, preset and screen
+// requests, counted from 1 since the start), so that a fault seen once can be had again.
 
 #include "emulator/device.h"
 #include "link/protocol/sysextext.h"
@@ -19,19 +23,27 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 namespace {
 
 using veltrana::emulator::Bytes;
 using veltrana::emulator::Device;
+using Fault = Device::Fault;
 
 std::atomic<bool> stopRequested{false};
 
 void onSignal(int) { stopRequested = true; }
+
+struct PlannedFault {
+    Fault fault;
+    int amount;
+};
 
 struct Options {
     std::optional<RtMidi::Api> api;  // none: ALSA, else JACK
@@ -39,14 +51,70 @@ struct Options {
     int id = 0;
     std::string logPath;
     bool wireSpeed = false;
+    double streamRate = Device::kDefaultStreamRate;
+    int replyDelay = 0;
+    std::map<int, PlannedFault> faults;  // by request number
+    std::set<int> foreign;               // request numbers
 };
 
 constexpr const char* kUsage =
     "usage: veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] "
-    "[--wire-speed]\n";
+    "[--wire-speed]\n"
+    "                         [--stream-rate FPS] [--reply-delay MS]\n"
+    "                         [--delay N:MS] [--drop N] [--cut N:BYTES] [--lengthen N:BYTES] "
+    "[--foreign N]\n"
+    "  N counts the identify, preset and screen requests received, from 1.\n";
 
 std::optional<Options> refuse(const std::string& why) {
     std::cerr << "veltrana-emulator: " << why << "\n" << kUsage;
+    return std::nullopt;
+}
+
+// A whole decimal number in low..high.
+std::optional<long> number(const std::string& text, long low, long high) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < low || n > high) return std::nullopt;
+    return n;
+}
+
+constexpr long kMaxRequest = 1000000;
+
+// The fault options: what each does to the reply, and the range of its amount (none: the
+// option takes the request number alone).
+struct FaultOption {
+    const char* flag;
+    Fault fault;
+    long lowest, highest;
+    const char* unit;
+};
+constexpr FaultOption kFaultOptions[] = {
+    {"--delay", Fault::Delay, 0, 60000, "MS"},
+    {"--drop", Fault::Drop, 0, 0, nullptr},
+    {"--cut", Fault::Cut, 1, 65536, "BYTES"},
+    {"--lengthen", Fault::Lengthen, 1, 65536, "BYTES"},
+};
+
+// "N" or "N:AMOUNT" of a fault option into `o`; the reason when refused.
+std::optional<std::string> takeFault(const FaultOption& option, const std::string& value,
+                                     Options& o) {
+    const std::string flag = option.flag;
+    const auto colon = value.find(':');
+    const bool wantsAmount = option.unit != nullptr;
+    if (wantsAmount != (colon != std::string::npos))
+        return flag + " takes " + (wantsAmount ? "N:" + std::string(option.unit) : "N");
+    const auto request = number(value.substr(0, colon), 1, kMaxRequest);
+    if (!request) return flag + ": the request number must be 1 to " + std::to_string(kMaxRequest);
+    long amount = 0;
+    if (wantsAmount) {
+        const auto a = number(value.substr(colon + 1), option.lowest, option.highest);
+        if (!a)
+            return flag + ": " + option.unit + " must be " + std::to_string(option.lowest) +
+                   " to " + std::to_string(option.highest);
+        amount = *a;
+    }
+    if (!o.faults.emplace(int(*request), PlannedFault{option.fault, int(amount)}).second)
+        return "request " + std::to_string(*request) + " has two faults";
     return std::nullopt;
 }
 
@@ -59,11 +127,17 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.wireSpeed = true;
             continue;
         }
-        if (arg != "--api" && arg != "--name" && arg != "--id" && arg != "--log")
+        const FaultOption* fault = nullptr;
+        for (const FaultOption& f : kFaultOptions)
+            if (arg == f.flag) fault = &f;
+        if (!fault && arg != "--api" && arg != "--name" && arg != "--id" && arg != "--log" &&
+            arg != "--stream-rate" && arg != "--reply-delay" && arg != "--foreign")
             return refuse("unknown option \"" + arg + "\"");
         if (i + 1 >= argc) return refuse(arg + " needs a value");
         const std::string value = argv[++i];
-        if (arg == "--api") {
+        if (fault) {
+            if (const auto why = takeFault(*fault, value, o)) return refuse(*why);
+        } else if (arg == "--api") {
             if (value == "jack")
                 o.api = RtMidi::UNIX_JACK;
             else if (value == "alsa")
@@ -74,11 +148,25 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             if (value.empty()) return refuse("the port name is empty");
             o.name = value;
         } else if (arg == "--id") {
+            const auto id = number(value, 0, 127);
+            if (!id) return refuse("the ID must be 0 to 127");
+            o.id = int(*id);
+        } else if (arg == "--stream-rate") {
             char* end = nullptr;
-            const long id = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || id < 0 || id > 127)
-                return refuse("the ID must be 0 to 127");
-            o.id = int(id);
+            const double rate = std::strtod(value.c_str(), &end);
+            if (value.empty() || *end != '\0' || !(rate >= 0.1 && rate <= 1000.0))
+                return refuse("the stream rate must be 0.1 to 1000 frames a second");
+            o.streamRate = rate;
+        } else if (arg == "--reply-delay") {
+            const auto ms = number(value, 0, 60000);
+            if (!ms) return refuse("the reply delay must be 0 to 60000 ms");
+            o.replyDelay = int(*ms);
+        } else if (arg == "--foreign") {
+            const auto request = number(value, 1, kMaxRequest);
+            if (!request)
+                return refuse("--foreign: the request number must be 1 to " +
+                              std::to_string(kMaxRequest));
+            o.foreign.insert(int(*request));
         } else {
             o.logPath = value;
         }
@@ -195,6 +283,11 @@ int main(int argc, char** argv) {
 
     Device device(options->id);
     device.setWireSpeed(options->wireSpeed);
+    device.setStreamRate(options->streamRate);
+    device.setReplyDelay(options->replyDelay);
+    for (const auto& [request, planned] : options->faults)
+        device.planFault(request, planned.fault, planned.amount);
+    for (const int request : options->foreign) device.planForeignBefore(request);
     std::cout << "DEQ2496 emulator, ID " << options->id << ", on the " << apiTitle(*opened)
               << " ports \"" << options->name << "\". Stop with Ctrl+C." << std::endl;
 

@@ -164,6 +164,54 @@ TEST(Faults, SlippedMessageComesJustBeforeTheNextReply) {
     }
 }
 
+// Faults planned by request number, as the emulator program takes them: requests are the
+// identify, preset and screen requests, counted from 1, whether they are answered or not.
+TEST(Faults, PlannedByRequestNumber) {
+    Device device;
+    device.planFault(2, Fault::Drop);
+    device.planFault(3, Fault::Cut, 1);  // request 3 asks an empty memory: no reply to cut
+    device.planForeignBefore(5);
+    device.planFault(5, Fault::Delay, 40);
+    device.planFault(6, Fault::Lengthen, 2);
+    const struct {
+        Bytes request;
+        std::vector<std::size_t> sizes;  // of what comes out, in order
+    } steps[] = {
+        {presetRequest(1), {378}},
+        {identifyRequest(), {}},
+        {presetRequest(40), {}},
+        {write1(0, 1, 65, 30), {}},  // a write is no request
+        {presetRequest(2), {378}},
+        {screenRequest(), {3688, 3688}},
+        {presetRequest(2), {380}},
+        {identifyRequest(), {22}},
+    };
+    qint64 now = 0;
+    for (const auto& step : steps) {
+        device.receive(step.request, now);
+        const auto out = device.takeDue(now + 100);
+        std::vector<std::size_t> sizes;
+        for (const Bytes& m : out) sizes.push_back(m.size());
+        EXPECT_EQ(sizes, step.sizes) << "after request " << device.requestsReceived();
+        now += 1000;
+    }
+    EXPECT_EQ(device.requestsReceived(), 7);
+}
+
+TEST(Faults, ForeignSysExIsAnotherMakersOfTheReplysLength) {
+    Device device;
+    device.planForeignBefore(1);
+    device.planFault(1, Fault::Delay, 30);
+    device.receive(presetRequest(1), 0);
+    EXPECT_EQ(device.nextDue(), 0) << "the foreign message comes first, the reply 30 ms late";
+    const auto foreign = device.takeDue(0);
+    ASSERT_EQ(foreign.size(), 1u);
+    EXPECT_EQ(foreign[0].size(), 378u);
+    EXPECT_TRUE(isWellFormedSysEx(foreign[0]));
+    EXPECT_EQ((Bytes{foreign[0].begin() + 1, foreign[0].begin() + 4}), (Bytes{0x41, 0x10, 0x42}));
+    EXPECT_EQ(device.takeDue(30), std::vector<Bytes>{device.memory(1)});
+}
+
 // --- stored dumps and recall ---
 
 Bytes dumpFor(int slot, const char* name, std::uint8_t function = 0x20) {

@@ -70,15 +70,26 @@ TEST(Streams, BothStreamsRunTogetherAndStopSeparately) {
     Device device;
     device.receive(streamSwitch(kLevel, 1), 0);
     device.receive(streamSwitch(kRta, 1), 20);
-    auto frames = device.takeDue(100);  // ticks at 0, 50, 100
+    // Ticks at 0 (levels only: the analyser came on at 20), 50 and 100.
+    auto frames = device.takeDue(100);
     std::size_t level = 0, rta = 0;
     for (const Bytes& f : frames) (f[6] == 0x26 ? level : rta)++;
     EXPECT_EQ(level, 3u);
-    EXPECT_EQ(rta, 3u);
+    EXPECT_EQ(rta, 2u);
     device.receive(streamSwitch(kLevel, 0), 110);
     frames = device.takeDue(200);
     ASSERT_EQ(frames.size(), 2u);
     for (const Bytes& f : frames) expectRtaFrame(f, 0);
+}
+
+TEST(Streams, FramesSentBeforeTheOffStillArrive) {
+    Device device;
+    device.receive(streamSwitch(kLevel, 1), 0);
+    EXPECT_EQ(device.takeDue(0).size(), 1u);
+    device.receive(streamSwitch(kLevel, 0), 120);
+    EXPECT_EQ(device.nextDue(), 50);
+    EXPECT_EQ(device.takeDue(200).size(), 2u) << "the frames of 50 and 100 ms";
+    EXPECT_EQ(device.nextDue(), -1);
 }
 
 TEST(Streams, RateCanBeSetAndOddRatesAreRefused) {

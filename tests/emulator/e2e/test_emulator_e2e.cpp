@@ -416,7 +416,17 @@ TEST(EmulatorProgram, RefusesBadArguments) {
     for (std::vector<std::string> args : {std::vector<std::string>{"--id", "200"},
                                           {"--api", "coreaudio"},
                                           {"--bogus"},
-                                          {"--name"}}) {
+                                          {"--name"},
+                                          {"--delay", "5"},
+                                          {"--delay", "5:60001"},
+                                          {"--drop", "0"},
+                                          {"--drop", "3:1"},
+                                          {"--cut", "3:0"},
+                                          {"--lengthen", "x:2"},
+                                          {"--foreign", "-1"},
+                                          {"--cut", "2:1", "--drop", "2"},
+                                          {"--stream-rate", "0"},
+                                          {"--reply-delay", "-5"}}) {
         args.insert(args.begin(), VELTRANA_EMULATOR);
         Child emulator(args, out);
         EXPECT_EQ(emulator.wait(milliseconds(5000)), 2) << args[1];

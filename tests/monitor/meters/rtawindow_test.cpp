@@ -258,6 +258,7 @@ TEST_F(RtaWindowTest, StreamFillsTheBarsUntilSwitchedOff) {
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(9, false)});
     EXPECT_FALSE(rig.device().rtaStreamOn());
     EXPECT_EQ(light(), kRed);
+    rig.clock.advance(100);  // the frames sent before the off reached the device
     const std::vector<int> last = barValues();
     rig.clock.advance(1000);
     EXPECT_EQ(barValues(), last);
