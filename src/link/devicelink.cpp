@@ -134,6 +134,14 @@ bool DeviceLink::openingRead(QObject* window) {
     return !alive.isNull();
 }
 
+QString DeviceLink::request(const Bytes& message, int intervalMs, int limit, int fields) {
+    // Whatever came before the request (a late reply to an earlier one, a stream frame still
+    // on its way) is no part of its reply.
+    host_.dropQueuedInput();
+    host_.SendSysExText(toSysExText(message));
+    return waitReply(intervalMs, limit, fields);
+}
+
 QString DeviceLink::waitReply(int intervalMs, int limit, int fields) {
     ReplyDone = false;
     replyTimer_ = clock_.startTimer(intervalMs, [this] { ReplyDone = true; });
@@ -143,7 +151,8 @@ QString DeviceLink::waitReply(int intervalMs, int limit, int fields) {
         pumpEvents();
         if (ReplyDone) break;
         const qint32 packed = host_.PollInputPacked();
-        if ((packed & 0xF0) == 0xF0) {
+        // Only the device's maker answers: another maker's SysEx ends nothing and is dropped.
+        if ((packed & 0xF0) == 0xF0 && isFromDeviceMaker(host_.PollSysExText())) {
             collected += host_.PollSysExText();
             if (collected.size() > limit) {
                 complete = fields < 0 || collected.split(QLatin1Char(' ')).size() == fields;
@@ -164,8 +173,7 @@ QString DeviceLink::GetIdentifier() {
     DeviceId = 99;
     pause(100);
     DeviceFound = false;
-    host_.SendSysExText(toSysExText(IdentifyRequest()));
-    const QString text = waitReply(kReplyInterval, kIdentifyLimit, -1);
+    const QString text = request(IdentifyRequest(), kReplyInterval, kIdentifyLimit, -1);
     waiting_ = false;
     if (!text.isEmpty()) view_->replaceLog(QStringLiteral("IDENT:") + text + QStringLiteral("\r\n"));
 
@@ -187,8 +195,7 @@ std::vector<std::uint8_t> DeviceLink::DEQReadPreset(int nPreset) {
     stopStreams();
     pumpEvents();
     pause(100);
-    host_.SendSysExText(toSysExText(PresetRequest(nPreset)));
-    const QString text = waitReply(kPresetInterval, kPresetLimit, kPresetFields);
+    const QString text = request(PresetRequest(nPreset), kPresetInterval, kPresetLimit, kPresetFields);
     if (!text.isEmpty()) {
         const QStringList fields = text.split(QLatin1Char(' '));
         for (int i = 0; i < kDumpSize; ++i) bytes[i] = std::uint8_t(fieldValue(fields, i));
@@ -232,8 +239,7 @@ std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
     if (!waiting_) {
         waiting_ = true;
         host_.setInputEvents(0);
-        host_.SendSysExText(toSysExText(ScreenRequest()));
-        text = waitReply(kReplyInterval, kScreenLimit, kScreenFields);
+        text = request(ScreenRequest(), kReplyInterval, kScreenLimit, kScreenFields);
         host_.setInputEvents(1);
         waiting_ = false;
     }

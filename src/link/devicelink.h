@@ -146,8 +146,12 @@ signals:
     void settingsRead();
 
 private:
-    // The reply wait: collects SysEx until the text is longer than `limit` characters, then
-    // accepts it when it has exactly `fields` blank-separated fields. Empty on failure.
+    // Drops the input that came before, sends `message` and waits for its reply.
+    QString request(const std::vector<std::uint8_t>& message, int intervalMs, int limit,
+                    int fields);
+    // The reply wait: collects the device maker's SysEx until the text is longer than `limit`
+    // characters, then accepts it when it has exactly `fields` blank-separated fields. Empty
+    // on failure.
     QString waitReply(int intervalMs, int limit, int fields);
 
     MidiHost& host_;

@@ -33,6 +33,12 @@ void MidiHost::setInputEvents(int on) {
     }
 }
 
+void MidiHost::dropQueuedInput() {
+    collectInput();
+    queue_.clear();
+    lastPolledSysEx_.clear();
+}
+
 qint32 MidiHost::PollInputPacked() {
     collectInput();
     if (queue_.isEmpty()) return 0;

@@ -57,6 +57,9 @@ public:
     QString PollSysExText() const { return lastPolledSysEx_; }
     // True while received input waits in the queue for a poll.
     bool hasQueuedInput() const { return !queue_.isEmpty(); }
+    // Drops every message that has arrived so far and waits for a poll: what came before a
+    // request is no part of its reply.
+    void dropQueuedInput();
 
 signals:
     void SysExInput(const QString& bStrSysEx);

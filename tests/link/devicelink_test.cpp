@@ -191,16 +191,75 @@ TEST(PresetRead, EmptyMemoryGivesZeros) {
     EXPECT_EQ(rig.sent(), QStringList{"F0 00 20 32 7F 12 60 40 F7"});
 }
 
-TEST(PresetRead, AForeignSysExBeforeTheReplyFailsThatRead) {
-    Rig rig;
-    emulator::Bytes foreign(60, 0x11);  // a level frame or any other message
-    foreign.front() = 0xF0;
-    foreign.back() = 0xF7;
-    rig.device().slipBeforeNextReply(foreign);
-    // The foreign message is collected with the reply; the whole is judged by its length.
-    EXPECT_EQ(rig.link.DEQReadPreset(1)[0], 0);
-    // The next read is clean again.
-    EXPECT_EQ(rig.link.DEQReadPreset(1)[0], 0xF0);
+// What else arrives after a request: the device maker's messages are collected with the
+// reply and judged with it by their length; another maker's are dropped and end nothing.
+TEST(ReplyWait, OnlyTheDeviceMakersInputCountsAfterTheRequest) {
+    const emulator::Bytes levelFrame{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26,
+                                     0x00, 0x00, 0x40, 0x00, 0x30, 0xF7};
+    const struct Case {
+        const char* what;
+        emulator::Bytes before;  // arrives just before the reply
+        bool replyToo;           // else the reply is dropped
+        bool read;
+    } cases[] = {
+        {"a level frame of the device", levelFrame, true, false},
+        {"another maker's short SysEx", emulator::Device::foreignSysEx(12), true, true},
+        {"another maker's SysEx of the reply's length", {}, true, true},
+        {"another maker's SysEx of the reply's length alone", {}, false, false},
+    };
+    enum Request { Identify, Preset, Screen };
+    for (const Case& c : cases) {
+        for (Request request : {Identify, Preset, Screen}) {
+            Rig rig;
+            const std::size_t length = request == Identify ? 22 : request == Preset ? 378 : 3688;
+            rig.device().slipBeforeNextReply(
+                c.before.empty() ? emulator::Device::foreignSysEx(length) : c.before);
+            if (!c.replyToo) rig.device().faultNextReply(Fault::Drop);
+            bool read = false;
+            switch (request) {
+                case Identify:
+                    rig.link.GetIdentifier();
+                    read = rig.link.DeviceFound && rig.link.DeviceId == 0;
+                    break;
+                case Preset:
+                    read = rig.link.DEQReadPreset(1) == rig.device().memory(1);
+                    break;
+                case Screen:
+                    read = rig.link.DEQReadScreen()[0] == 0xF0;
+                    break;
+            }
+            EXPECT_EQ(read, c.read) << c.what << ", request " << request;
+        }
+    }
+}
+
+// Input that arrived before the request is dropped once the pause before it is over: a reply
+// that missed its window never answers the next request.
+TEST(ReplyWait, ALateReplyIsNeverTakenForTheNextRequest) {
+    const struct Case {
+        const char* what;
+        int lateOnce;   // ms, the first reply only
+        int lateEvery;  // ms, every reply
+        std::vector<bool> read;  // memories 1, 2, 3
+    } cases[] = {
+        {"first reply 250 ms late", 250, 0, {false, true, true}},
+        {"first reply 290 ms late", 290, 0, {false, true, true}},
+        {"every reply 211 ms late", 0, 211, {false, false, false}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.device().setReplyDelay(c.lateEvery);
+        if (c.lateOnce) rig.device().faultNextReply(Fault::Delay, c.lateOnce);
+        for (int slot = 1; slot <= 3; ++slot) {
+            const auto bytes = rig.link.DEQReadPreset(slot);
+            const bool read = bytes[0] != 0;
+            EXPECT_EQ(read, c.read[slot - 1]) << c.what << ", memory " << slot;
+            if (read) {
+                EXPECT_TRUE(bytes == rig.device().memory(slot))
+                    << c.what << ": memory " << slot << " holds the dump of memory " << int(bytes[7]);
+            }
+        }
+    }
 }
 
 TEST(PresetRead, ClicksTheStreamOffButtonsBeforeTheRequest) {

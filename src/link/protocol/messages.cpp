@@ -1,5 +1,6 @@
 #include "messages.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -36,6 +37,13 @@ constexpr std::uint8_t kDeviceAll = 0x7F;
 constexpr std::uint8_t kDeviceZero = 0x00;
 
 }  // namespace
+
+bool isFromDeviceMaker(const QString& text) {
+    const auto bytes = fromSysExText(text.left(12));
+    return bytes && bytes->size() >= 4 && (*bytes)[0] == sysex::kStart &&
+           std::equal(std::begin(sysex::kManufacturer), std::end(sysex::kManufacturer),
+                      bytes->begin() + 1);
+}
 
 Bytes IdentifyRequest() {
     return sysexMessage(kDeviceAll, sysex::kIdentify, {});

@@ -35,6 +35,10 @@ constexpr int kScreenSwitchAlways = 128;
 constexpr int kLastPreset = 64;
 }  // namespace sysex
 
+// True when a received SysExText ("F0 00 20 32 ...") comes from the device's maker: F0, then
+// the manufacturer bytes 00 20 32. Nothing else is looked at.
+bool isFromDeviceMaker(const QString& text);
+
 // "F0 00 20 32 7F 12 01 F7"
 Bytes IdentifyRequest();
 
