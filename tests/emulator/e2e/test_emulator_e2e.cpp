@@ -1,8 +1,7 @@
 // veltrana-emulator as its own process, talked to over JACK MIDI by a client on RtMidi.
 //
-// The suite starts a JACK server of its own (dummy driver, no sound hardware, a server name
-// of its own so that parallel runs do not meet) and the emulator; both are ended when the
-// suite ends, and die with this process if it is killed.
+// The suite starts the tests' JACK server (tests/support/jackserver.h) and the emulator; both
+// are ended when the suite ends, and end with this process if it is killed.
 
 #include "emulator/device.h"
 #include "emulator/screen.h"
@@ -11,13 +10,11 @@
 #include "link/protocol/replies.h"
 #include "link/protocol/screendump.h"
 #include "link/protocol/sysextext.h"
+#include "support/childprocess.h"
+#include "support/jackserver.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -37,6 +34,9 @@ namespace {
 
 namespace fs = std::filesystem;
 using veltrana::Bytes;
+using veltrana::test::ChildProcess;
+using veltrana::test::JackServer;
+using veltrana::test::readTextFile;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
@@ -51,68 +51,6 @@ bool eventually(const std::function<bool()>& step) {
         if (step()) return true;
     return false;
 }
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// A child process with its output in a file; ended (TERM, then KILL) when it goes.
-class Child {
-public:
-    Child(std::vector<std::string> argv, fs::path output) : output_(std::move(output)) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);  // never outlive the test
-            const int fd = ::open(output_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
-            std::vector<char*> args;
-            for (auto& a : argv) args.push_back(a.data());
-            args.push_back(nullptr);
-            execvp(args[0], args.data());
-            std::fprintf(stderr, "cannot start %s\n", args[0]);
-            _exit(127);
-        }
-    }
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() { stop(SIGTERM, milliseconds(3000)); }
-
-    // The exit code once the process has ended within `timeout`, else nullopt.
-    std::optional<int> wait(milliseconds timeout) {
-        if (status_) return status_;
-        const auto end = Clock::now() + timeout;
-        while (pid_ > 0) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                break;
-            }
-            if (Clock::now() > end) break;
-            std::this_thread::sleep_for(milliseconds(20));
-        }
-        return status_;
-    }
-
-    std::optional<int> stop(int signal, milliseconds timeout) {
-        if (pid_ <= 0 || status_) return status_;
-        kill(pid_, signal);
-        if (!wait(timeout)) {
-            kill(pid_, SIGKILL);
-            wait(milliseconds(3000));
-        }
-        return status_;
-    }
-
-    std::string output() const { return readFile(output_); }
-
-private:
-    pid_t pid_ = -1;
-    fs::path output_;
-    std::optional<int> status_;
-};
 
 // The test's side: one JACK client with an input and an output port.
 class MidiClient {
@@ -222,29 +160,18 @@ class EmulatorOverJack : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         const std::string tag = std::to_string(getpid());
-        serverName_ = "veltrana-e2e-" + tag;
         portName_ = "DEQ2496 E2E " + tag;
         dir_ = fs::temp_directory_path() / ("veltrana-e2e-" + tag);
         fs::create_directories(dir_);
-        setenv("JACK_DEFAULT_SERVER", serverName_.c_str(), 1);
-        setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-
-        // In sync mode the server waits for late clients (up to the timeout) instead of
-        // dropping their MIDI, which a loaded machine would otherwise see.
-        jack_ = new Child({"jackd", "--no-realtime", "--sync", "--name", serverName_, "--timeout",
-                           "5000", "-d", "dummy", "-r", "48000", "-p", "1024"},
-                          dir_ / "jackd.out");
-        Child waitForJack({"jack_wait", "--server", serverName_, "--wait", "--timeout", "10"},
-                          dir_ / "jack_wait.out");
-        if (waitForJack.wait(milliseconds(12000)) != 0) {
-            setupError_ = "the JACK server did not start (package jackd2):\n" + jack_->output();
+        jack_ = new JackServer;
+        if (!jack_->ready()) {
+            setupError_ = "no JACK server: " + jack_->error();
             return;
         }
-        emulator_ = new Child({VELTRANA_EMULATOR, "--api", "jack", "--name", portName_, "--id",
-                               std::to_string(kDeviceId), "--log", (dir_ / "emulator.log").string(),
-                               "--wire-speed"},
-                              dir_ / "emulator.out");
+        emulator_ = new ChildProcess({VELTRANA_EMULATOR, "--api", "jack", "--name", portName_,
+                                      "--id", std::to_string(kDeviceId), "--log",
+                                      (dir_ / "emulator.log").string(), "--wire-speed"},
+                                     (dir_ / "emulator.out").string());
         client_ = new MidiClient;
         if (!client_->connect(portName_, milliseconds(10000)))
             setupError_ = "the emulator's ports did not show up:\n" + emulator_->output();
@@ -268,10 +195,10 @@ protected:
 
     MidiClient& client() { return *client_; }
 
-    static inline std::string serverName_, portName_, setupError_;
+    static inline std::string portName_, setupError_;
     static inline fs::path dir_;
-    static inline Child* jack_ = nullptr;
-    static inline Child* emulator_ = nullptr;
+    static inline JackServer* jack_ = nullptr;
+    static inline ChildProcess* emulator_ = nullptr;
     static inline MidiClient* client_ = nullptr;
 };
 
@@ -382,7 +309,7 @@ TEST_F(EmulatorOverJack, StreamsRunUntilSwitchedOff) {
 TEST_F(EmulatorOverJack, LogsEveryMessageAndStopsOnSigterm) {
     ASSERT_TRUE(client().ask(veltrana::IdentifyRequest(), 0x02));
     EXPECT_EQ(emulator_->stop(SIGTERM, milliseconds(5000)), 0) << emulator_->output();
-    std::istringstream log(readFile(dir_ / "emulator.log"));
+    std::istringstream log(readTextFile((dir_ / "emulator.log").string()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(log, line);) lines.push_back(line);
     // What arrived, in the order sent (JACK may have dropped a message on a loaded machine).
@@ -402,7 +329,8 @@ TEST(EmulatorProgram, SaysSoAndFailsWithoutAJackServer) {
     const fs::path out = fs::temp_directory_path() / ("veltrana-nojack-" + std::to_string(getpid()));
     setenv("JACK_NO_START_SERVER", "1", 1);
     const std::string server = "veltrana-no-such-server-" + std::to_string(getpid());
-    Child emulator({"env", "JACK_DEFAULT_SERVER=" + server, VELTRANA_EMULATOR, "--api", "jack"}, out);
+    ChildProcess emulator({"env", "JACK_DEFAULT_SERVER=" + server, VELTRANA_EMULATOR, "--api", "jack"},
+                          out.string());
     const auto code = emulator.wait(milliseconds(10000));
     ASSERT_TRUE(code) << "still running";
     EXPECT_NE(*code, 0);
@@ -428,7 +356,7 @@ TEST(EmulatorProgram, RefusesBadArguments) {
                                           {"--stream-rate", "0"},
                                           {"--reply-delay", "-5"}}) {
         args.insert(args.begin(), VELTRANA_EMULATOR);
-        Child emulator(args, out);
+        ChildProcess emulator(args, out.string());
         EXPECT_EQ(emulator.wait(milliseconds(5000)), 2) << args[1];
     }
     fs::remove(out);

@@ -2,7 +2,7 @@
 // link, against veltrana-emulator running as a process of its own on the test's JACK server.
 
 #include "emulator/addressmap.h"
-#include "jackserver.h"
+#include "support/jackserver.h"
 #include "link/devicelink.h"
 #include "link/hostselect.h"
 #include "link/rtmidi/rtmidihost.h"
@@ -75,8 +75,8 @@ private:
 };
 
 TEST(EmulatorEndToEnd, LookupSettingsReadAndWriteSeenInTheNextRead) {
-    JackServer jack;
-    ASSERT_TRUE(jack.ready()) << jack.error().toStdString();
+    test::JackServer jack;
+    ASSERT_TRUE(jack.ready()) << jack.error();
     EmulatorProcess emulator;
     ASSERT_TRUE(emulator.ready()) << emulator.output().toStdString();
 

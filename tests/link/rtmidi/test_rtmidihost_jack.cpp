@@ -1,7 +1,7 @@
 // The RtMidi host on a JACK server of the test's own, against a second RtMidi client with
 // virtual ports ("PeerOut:to-host" sends to the program, "PeerIn:from-host" receives from it).
 
-#include "jackserver.h"
+#include "support/jackserver.h"
 #include "link/protocol/sysextext.h"
 #include "link/rtmidi/rtmidihost.h"
 
@@ -69,8 +69,8 @@ struct Peer {
 
 class RtMidiHostJack : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(jack.ready()) << jack.error().toStdString(); }
-    JackServer jack;
+    void SetUp() override { ASSERT_TRUE(jack.ready()) << jack.error(); }
+    test::JackServer jack;
 };
 
 TEST_F(RtMidiHostJack, OpensThePeersPortsAndNoneOfItsOwn) {

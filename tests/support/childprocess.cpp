@@ -1,0 +1,81 @@
+#include "childprocess.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace veltrana::test {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+std::string readTextFile(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::string outputPath, Stop stopping,
+                           int deathSignal)
+    : outputPath_(std::move(outputPath)), stopping_(stopping) {
+    pid_ = fork();
+    if (pid_ != 0) return;
+    prctl(PR_SET_PDEATHSIG, deathSignal);  // never outlive the test
+    const int fd = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    std::fprintf(stderr, "cannot start %s\n", args[0]);
+    _exit(127);
+}
+
+ChildProcess::~ChildProcess() {
+    if (pid_ > 0 && !stop())
+        std::fprintf(stderr, "process %d did not end on SIGTERM; left running\n", int(pid_));
+}
+
+std::optional<int> ChildProcess::wait(milliseconds timeout) {
+    if (status_ || pid_ <= 0) return status_;
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            return status_;
+        }
+        if (Clock::now() >= end) return std::nullopt;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
+std::optional<int> ChildProcess::stop(int signal, milliseconds grace) {
+    if (pid_ <= 0 || status_) return status_;
+    kill(pid_, signal);
+    if (!wait(grace) && stopping_ == Stop::TermThenKill) {
+        kill(pid_, SIGKILL);
+        wait(milliseconds(3000));
+    }
+    return status_;
+}
+
+std::string ChildProcess::output() const { return readTextFile(outputPath_); }
+
+bool ChildProcess::waitForOutput(const std::string& text, milliseconds timeout) {
+    const auto end = Clock::now() + timeout;
+    for (;;) {
+        if (output().find(text) != std::string::npos) return true;
+        if (!running() || Clock::now() >= end) return false;
+        std::this_thread::sleep_for(milliseconds(20));
+    }
+}
+
+}  // namespace veltrana::test
