@@ -25,16 +25,19 @@ std::string readTextFile(const std::string& path) {
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::string outputPath, Stop stopping,
                            int deathSignal)
     : outputPath_(std::move(outputPath)), stopping_(stopping) {
+    // Everything the child needs is made before the fork: between fork and exec it only makes
+    // system calls (other threads of the test may hold the allocator's lock).
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    const std::string failed = "cannot start " + argv.front() + "\n";
     pid_ = fork();
     if (pid_ != 0) return;
     prctl(PR_SET_PDEATHSIG, deathSignal);  // never outlive the test
     const int fd = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
-    std::vector<char*> args;
-    for (auto& a : argv) args.push_back(a.data());
-    args.push_back(nullptr);
     execvp(args[0], args.data());
-    std::fprintf(stderr, "cannot start %s\n", args[0]);
+    [[maybe_unused]] const auto written = ::write(2, failed.data(), failed.size());
     _exit(127);
 }
 

@@ -166,9 +166,11 @@ void JackServer::start() {
         const auto registry = readJackRegistry();
         const auto name = chooseJackServerName(registry, int(::getuid()), names);
         if (!name) {
-            error_ = "no JACK server can start: all 8 entries of JACK's server registry (" +
-                     std::string(kJackRegistryPath) + ") are held by running servers or by " +
-                     "servers of other users: " + describe(registry);
+            std::string own;
+            for (const std::string& n : serverNames()) own += (own.empty() ? "" : ", ") + n;
+            error_ = "no JACK server can start: its names (" + own + ") are in use and JACK's " +
+                     "server registry " + kJackRegistryPath + " has no entry to spare; it holds " +
+                     describe(registry);
             return;
         }
         name_ = *name;
@@ -185,6 +187,7 @@ void JackServer::start() {
         while (jackd_->running() && Clock::now() < end) {
             if (answers(name_)) {
                 ready_ = true;
+                error_.clear();
                 return;
             }
             std::this_thread::sleep_for(milliseconds(100));
