@@ -150,12 +150,15 @@ TEST_F(VuWindowTest, StreamFillsTheMeterUntilSwitchedOff) {
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(12, false)});
     EXPECT_FALSE(rig.device().levelStreamOn());
     for (const char* light : {"Label1", "Label2"}) EXPECT_EQ(colour(child<QLabel>(light)), kRed);
-    rig.clock.advance(1000);
     for (int i = 0; i < 2; ++i) {
         EXPECT_EQ(bar(i), 0);
         EXPECT_TRUE(level(i)->text().isEmpty());
         EXPECT_EQ(colour(level(i)), kWhite);
     }
+    rig.clock.advance(100);  // a frame sent before the off may still arrive, as on the line
+    const QString last = level(0)->text() + QLatin1Char('/') + level(1)->text();
+    rig.clock.advance(1000);
+    EXPECT_EQ(level(0)->text() + QLatin1Char('/') + level(1)->text(), last) << "no frame after it";
 }
 
 TEST_F(VuWindowTest, ClosingSwitchesTheStreamOffAndForgetsTheButton) {
