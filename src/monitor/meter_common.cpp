@@ -1,6 +1,7 @@
 #include "monitor/meter_common.h"
 
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
 
@@ -87,12 +88,12 @@ QLabel* makeValueLabel(QWidget* parent, const QString& name, const QString& text
 }
 
 void showMeterPage(DeviceLink& link, int page, int value) {
-    link.screenSwitchAlways(kMeterModule);
-    link.pageSelect(kMeterModule, page);
+    link.screenSwitchAlways(modules::kMeter);
+    link.pageSelect(modules::kMeter, page);
     if (page == 1 || page == 3)
-        link.writeSetting(kMeterModule, 1, 1, value);
+        writeParam(link, Param::MeterSource, value);
     else if (page == 2)
-        link.writeSetting(kMeterModule, 2, 1, value);
+        writeParam(link, Param::MeterWeighting, value);
 }
 
 }  // namespace veltrana

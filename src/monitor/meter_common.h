@@ -66,7 +66,4 @@ QLabel* makeValueLabel(QWidget* parent, const QString& name, const QString& text
 // (page 2).
 void showMeterPage(DeviceLink& link, int page, int value);
 
-// The METER module and its level stream.
-constexpr int kMeterModule = 12;
-
 }  // namespace veltrana

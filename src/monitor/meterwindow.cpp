@@ -1,6 +1,7 @@
 #include "monitor/meterwindow.h"
 
 #include "link/devicelink.h"
+#include "link/protocol/parameters.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
 
@@ -80,7 +81,7 @@ Form_Meter::Form_Meter(DeviceLink& link, QWidget* parent) : QWidget(parent), lin
 Form_Meter::~Form_Meter() = default;
 
 void Form_Meter::load() {
-    link_.screenSwitch(kMeterModule);
+    link_.screenSwitch(modules::kMeter);
     link_.view().DisableMainButtons(this);
     loadMeterOptions();
 }

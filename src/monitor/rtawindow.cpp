@@ -1,6 +1,7 @@
 #include "monitor/rtawindow.h"
 
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "monitor/meter_bars.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
@@ -20,28 +21,29 @@ namespace {
 const QString kSection = QStringLiteral("RTA");
 
 // What each analyser setting (id 1..13) sends: the display the device switches to, the page
-// it shows there, and the parameter's address; and how its saved value is read back.
+// it shows there, and the parameter; and how its saved value is read back.
 struct RtaSetting {
-    int screen;                // ScreenSwitch data
-    int pageModule, page;      // PageSelect
-    int module, offset;        // the parameter (one byte)
-    int fallback, last;        // saved value: default, and the list 0..last
+    int screen;            // ScreenSwitch data
+    int pageModule, page;  // PageSelect
+    Param param;
+    int fallback, last;    // saved value: default, and the list 0..last
 };
+using namespace modules;
 constexpr RtaSetting kSettings[14] = {
-    {0, 0, 0, 0, 0, 0, 0},     // no id 0
-    {5, 5, 3, 5, 3, 0, 3},     // 1 input (restored from the device, not the store)
-    {5, 5, 3, 9, 13, 1, 1},    // 2 phantom power
-    {5, 5, 3, 9, 7, 1, 1},     // 3 microphone (1) or line (0)
-    {9, 9, 2, 9, 9, 0, 3},     // 4 rate
-    {9, 9, 2, 9, 10, 0, 4},    // 5 peak hold
-    {9, 9, 1, 9, 1, 2, 2},     // 6 channel
-    {9, 9, 2, 9, 4, 1, 3},     // 7 range
-    {9, 9, 2, 9, 2, 12, 12},   // 8 main max level
-    {9, 9, 2, 9, 3, 12, 12},   // 9 RTA/MIC max level
-    {9, 9, 2, 9, 8, 1, 1},     // 10 auto level
-    {8, 8, 1, 9, 11, 4, 72},   // 11 line sensitivity
-    {8, 8, 1, 9, 12, 10, 72},  // 12 microphone sensitivity
-    {8, 8, 1, 9, 6, 0, 1},     // 13 noise correction
+    {},                                                   // no id 0
+    {kIo, kIo, 3, Param::RtaInput, 0, 3},                 // 1 (restored from the device)
+    {kIo, kIo, 3, Param::RtaPhantomPower, 1, 1},          // 2
+    {kIo, kIo, 3, Param::RtaMicrophone, 1, 1},            // 3 microphone (1) or line (0)
+    {kRta, kRta, 2, Param::RtaRate, 0, 3},                // 4
+    {kRta, kRta, 2, Param::RtaPeakHold, 0, 4},            // 5
+    {kRta, kRta, 1, Param::RtaChannel, 2, 2},             // 6
+    {kRta, kRta, 2, Param::RtaRange, 1, 3},               // 7
+    {kRta, kRta, 2, Param::RtaMainMaxLevel, 12, 12},      // 8
+    {kRta, kRta, 2, Param::RtaMicMaxLevel, 12, 12},       // 9
+    {kRta, kRta, 2, Param::RtaAutoLevel, 1, 1},           // 10
+    {kUtil, kUtil, 1, Param::RtaLineSensitivity, 4, 72},  // 11
+    {kUtil, kUtil, 1, Param::RtaMicSensitivity, 10, 72},  // 12
+    {kUtil, kUtil, 1, Param::RtaNoiseCorrection, 0, 1},   // 13
 };
 constexpr int kFirstSetting = 1, kLastSetting = 13;
 
@@ -50,9 +52,6 @@ enum : int {
     kInput = 1, kPhantom, kMicLine, kRate, kPeak, kChannel, kRange, kMainMax, kRtaMicMax,
     kAutoLevel, kLineSens, kMicSens, kNoise
 };
-
-// Dump byte holding the analyser input.
-constexpr int kInputDumpByte = 312;
 
 // The ranges "15 dB" .. "90 dB" of the range options.
 constexpr int kRangeDb[4] = {15, 30, 60, 90};
@@ -264,7 +263,7 @@ void Form_RTA::load() {
     micSensTable_ = buildSensitivityTable(2);
 
     setBackColor(channelMode_, kRed);
-    link_.streamSwitch(kRtaModule, false);
+    link_.streamSwitch(modules::kRta, false);
 
     link_.RtaSaveEnabled = false;
     restoreRtaSettings();
@@ -279,7 +278,7 @@ void Form_RTA::writeRtaSetting(int id, int value) {
     const RtaSetting& s = kSettings[id];
     link_.screenSwitch(s.screen);
     link_.pageSelect(s.pageModule, s.page);
-    link_.writeSetting(s.module, s.offset, 1, value);
+    writeParam(link_, s.param, value);
 }
 
 void Form_RTA::restoreRtaSettings() {
@@ -291,7 +290,7 @@ void Form_RTA::restoreRtaSettings() {
     };
     channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
     // An input outside the list selects nothing (and sends nothing).
-    optionInput_.select(link_.ImageByte(kInputDumpByte));
+    optionInput_.select(imageValue(link_, Param::RtaInput));
     optionSens_.select(saved(kPhantom) + saved(kMicLine));
     optionRate_.select(saved(kRate));
     optionPeak_.select(saved(kPeak));
@@ -365,11 +364,11 @@ void Form_RTA::setBands(const std::uint8_t* values) { bars_->setValues(values); 
 void Form_RTA::setStream(bool on) {
     // The channel-mode label is the stream light.
     setBackColor(channelMode_, on ? kGreen : kRed);
-    link_.streamSwitch(kRtaModule, on);
+    link_.streamSwitch(modules::kRta, on);
 }
 
 void Form_RTA::closeEvent(QCloseEvent* event) {
-    link_.streamSwitch(kRtaModule, false);
+    link_.streamSwitch(modules::kRta, false);
     link_.view().EnableMainButtons(this);
     if (link_.RtaOffButtonHandle == midiOff_) link_.RtaOffButtonHandle = nullptr;
     event->accept();

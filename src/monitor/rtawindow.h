@@ -31,7 +31,6 @@ class Form_RTA : public QWidget {
 public:
     static constexpr int kBands = 61;
     static constexpr int kBarMax = 61;  // the bars show 0..61
-    static constexpr int kRtaModule = 9;
 
     explicit Form_RTA(veltrana::DeviceLink& link, QWidget* parent = nullptr);
     ~Form_RTA() override;

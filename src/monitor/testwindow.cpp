@@ -1,6 +1,7 @@
 #include "testwindow.h"
 
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
 
@@ -12,9 +13,6 @@ namespace veltrana {
 
 namespace {
 
-constexpr int kUtilModule = 8;
-constexpr int kAnalyserModule = 9;
-constexpr int kContrastOffset = 1;
 constexpr int kContrast = 30;
 
 // "Auto Configure": (offset, value) of the UTIL writes, in the order they go out.
@@ -49,17 +47,17 @@ Form_TEST::Form_TEST(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
     const Button buttons[] = {
         {"Command3", "MIDI NRPN Test", kLeft, 0, [this] { link_.midinrpn(); }},
         {"MidiON", "Send Meter Value ON", kLeft, 1,
-         [this] { link_.streamSwitch(kAnalyserModule, true); }},
+         [this] { link_.streamSwitch(modules::kRta, true); }},
         {"MidiOff", "Send Meter Value OFF", kLeft, 2,
-         [this] { link_.streamSwitch(kAnalyserModule, false); }},
+         [this] { link_.streamSwitch(modules::kRta, false); }},
         {"Command6", "Minimize MIDI-OX", kLeft, 3, [this] { minimizeMidiProgram(); }},
         {"Command4", "Auto Configure", kRight, 0,
          [this] {
              for (const auto& [offset, value] : kAutoConfigure)
-                 link_.writeSetting(kUtilModule, offset, 1, value);
+                 link_.writeSetting(modules::kUtil, offset, 1, value);
          }},
         {"Command5", "Contrast", kRight, 1,
-         [this] { link_.writeSetting(kUtilModule, kContrastOffset, 1, kContrast); }},
+         [this] { writeParam(link_, Param::DisplayContrast, kContrast); }},
         {"Command1", "SendMessage Test", kRight, 2, [this] { command2_->click(); }},
         {"Command2", "ZIEL", kRight, 3, [this] { link_.dialogs().message(QStringLiteral("STOP")); }},
     };

@@ -1,6 +1,7 @@
 #include "monitor/vuwindow.h"
 
 #include "link/devicelink.h"
+#include "link/protocol/parameters.h"
 #include "monitor/meter_bars.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
@@ -94,7 +95,7 @@ void Form_VU::buildControls() {
 
 void Form_VU::load() {
     link_.VuOffButtonHandle = command2_;
-    link_.streamSwitch(kMeterModule, false);
+    link_.streamSwitch(modules::kMeter, false);
     // Setting the controls runs their handlers: "Always on Top" is applied, the source sent.
     checkOT_->setChecked(savedChoice(link_.settings(), kSection, kOnTopKey, 1, 1) == 1);
     option3_.select(savedSource(link_.settings()));
@@ -107,11 +108,11 @@ void Form_VU::setStreamLight(const QColor& colour) {
 void Form_VU::streamOn() {
     setStreamLight(kGreen);
     showMeterPage(link_, kVuPage, savedSource(link_.settings()));
-    link_.streamSwitch(kMeterModule, true);
+    link_.streamSwitch(modules::kMeter, true);
 }
 
 void Form_VU::streamOff() {
-    link_.streamSwitch(kMeterModule, false);
+    link_.streamSwitch(modules::kMeter, false);
     setStreamLight(kRed);
     for (int i = 0; i < 2; ++i) {
         bars_[std::size_t(i)]->setValue(0, 0);
@@ -142,7 +143,7 @@ void Form_VU::setLevelCaption(int channel, const QString& caption) {
 }
 
 void Form_VU::closeEvent(QCloseEvent* event) {
-    link_.streamSwitch(kMeterModule, false);
+    link_.streamSwitch(modules::kMeter, false);
     if (link_.VuOffButtonHandle == command2_) link_.VuOffButtonHandle = nullptr;
     event->accept();
 }

@@ -9,7 +9,7 @@
 
 #include "editors/dynamics/bypassdelayrow.h"
 #include "link/devicelink.h"
-#include "link/protocol/presetdump.h"
+#include "link/parameterio.h"
 #include "monitor/meter_common.h"
 #include "platform/ui.h"
 
@@ -17,37 +17,24 @@ using namespace veltrana;
 
 namespace {
 
-constexpr int kModule = 7;  // BYPASS
-
-// The boxes by number. The dump holds the two channels' flags interleaved by module; the
-// device takes them grouped by channel, left at offsets 1..6 and right at 7..12.
+// The boxes by number: box 2m + s is the bypass flag of module m (the parameter's band) on
+// side s (0 left, 1 right).
 struct BypassBox {
     BypassModule module;
     Side side;
-    const char* caption;
-    int offset;  // SettingWrite offset of module 7
 };
-constexpr BypassBox kBypassBoxes[Form_Bypass::kBoxes] = {
-    {BypassModule::Geq, Side::Left, "Bypass GEQ", 1},
-    {BypassModule::Geq, Side::Right, "Bypass GEQ", 7},
-    {BypassModule::Peq, Side::Left, "Bypass PEQ", 2},
-    {BypassModule::Peq, Side::Right, "Bypass PEQ", 8},
-    {BypassModule::Deq, Side::Left, "Bypass DEQ", 3},
-    {BypassModule::Deq, Side::Right, "Bypass DEQ", 9},
-    {BypassModule::Dyn, Side::Left, "Bypass DYN", 4},
-    {BypassModule::Dyn, Side::Right, "Bypass DYN", 10},
-    {BypassModule::Width, Side::Left, "Bypass WIDTH", 5},
-    {BypassModule::Width, Side::Right, "Bypass WIDTH", 11},
-    {BypassModule::Limit, Side::Left, "Bypass LIMIT", 6},
-    {BypassModule::Limit, Side::Right, "Bypass LIMIT", 12},
-};
+constexpr BypassBox boxAt(int box) {
+    return {BypassModule(box / 2), Side(box % 2)};
+}
+constexpr const char* kBoxCaptions[] = {"Bypass GEQ", "Bypass PEQ",   "Bypass DEQ",
+                                        "Bypass DYN", "Bypass WIDTH", "Bypass LIMIT"};
 
 // The relay buttons: written whatever the send flag, never read back.
 struct RelayButton {
     const char* name;
     const char* caption;
-    int offset;  // 17 left relay, 18 right relay
-    int value;   // 1 on, 0 off
+    Side relay;
+    int value;  // 1 on, 0 off
     int left, top;
 };
 
@@ -65,13 +52,15 @@ constexpr int kRelayTop[2] = {2640, 3360};
 constexpr int kLineTop = 5400, kBottomTop = 5640;
 
 constexpr RelayButton kRelays[] = {
-    {"RelaisLeft", "Relais Left ON", 17, 1, kRelayLeft[0], kRelayTop[0]},
-    {"RelaisLeftOFF", "Relais Left OFF", 17, 0, kRelayLeft[1], kRelayTop[0]},
-    {"RelaisRight", "Relais Right ON", 18, 1, kRelayLeft[0], kRelayTop[1]},
-    {"RelaisRightOff", "Relais Right OFF", 18, 0, kRelayLeft[1], kRelayTop[1]},
+    {"RelaisLeft", "Relais Left ON", Side::Left, 1, kRelayLeft[0], kRelayTop[0]},
+    {"RelaisLeftOFF", "Relais Left OFF", Side::Left, 0, kRelayLeft[1], kRelayTop[0]},
+    {"RelaisRight", "Relais Right ON", Side::Right, 1, kRelayLeft[0], kRelayTop[1]},
+    {"RelaisRightOff", "Relais Right OFF", Side::Right, 0, kRelayLeft[1], kRelayTop[1]},
 };
 
-bool isWidthBox(int box) { return kBypassBoxes[box].module == BypassModule::Width; }
+bool isWidthBox(int box) {
+    return boxAt(box).module == BypassModule::Width;
+}
 
 }  // namespace
 
@@ -92,8 +81,9 @@ void Form_Bypass::buildControls() {
         frames_[std::size_t(side)] = frame;
     }
     for (int box = 0; box < kBoxes; ++box) {
-        const BypassBox& b = kBypassBoxes[box];
-        auto* check = new QCheckBox(QLatin1String(b.caption), frames_[std::size_t(b.side)]);
+        const BypassBox b = boxAt(box);
+        auto* check =
+            new QCheckBox(QLatin1String(kBoxCaptions[int(b.module)]), frames_[std::size_t(b.side)]);
         check->setObjectName(QStringLiteral("Bypassleft_%1").arg(box));
         placeTw(check, kBoxLeft, kBoxTop + kBoxPitch * int(b.module), kBoxW, kBoxH);
         connect(check, &QCheckBox::toggled, this, [this, box] { boxClicked(box); });
@@ -105,9 +95,10 @@ void Form_Bypass::buildControls() {
         button->setObjectName(QLatin1String(r.name));
         placeTw(button, r.left, r.top, kRelayW, kRelayH);
         if (r.value == 1) button->setToolTip(kRelayWarning);
-        const int offset = r.offset, value = r.value;
+        const Side relay = r.relay;
+        const int value = r.value;
         connect(button, &QPushButton::clicked, this,
-                [this, offset, value] { link_.writeSetting(kModule, offset, 1, value); });
+                [this, relay, value] { writeParam(link_, Param::Relay, relay, value); });
     }
 
     channelMode_ = makeChannelModeRow(this, kWindowW, kLineTop, kBottomTop, [this] { reload(); });
@@ -125,14 +116,14 @@ void Form_Bypass::load() {
     link_.BypassSendEnabled = false;
     loadBypassFlags();
     link_.BypassSendEnabled = true;
-    link_.screenSwitch(kModule);
+    link_.screenSwitch(modules::kBypass);
 }
 
 void Form_Bypass::loadBypassFlags() {
     for (int box = 0; box < kBoxes; ++box) {
-        const BypassBox& b = kBypassBoxes[box];
-        boxes_[std::size_t(box)]->setChecked(link_.ImageValue(bypassPosition(b.module, b.side)) ==
-                                             1);
+        const BypassBox b = boxAt(box);
+        boxes_[std::size_t(box)]->setChecked(
+            imageValue(link_, Param::Bypass, b.side, int(b.module)) == 1);
     }
     channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
     const QString mode = link_.ChannelModeCode.trimmed();
@@ -160,7 +151,7 @@ void Form_Bypass::boxClicked(int box) {
     const QString mode = link_.ChannelModeCode.trimmed();
     if (mode == QLatin1String("00")) {
         sendBypassFlags();
-    } else if (mode == QLatin1String("01") && kBypassBoxes[box].side == Side::Left) {
+    } else if (mode == QLatin1String("01") && boxAt(box).side == Side::Left) {
         boxes_[std::size_t(box + 1)]->setChecked(boxes_[std::size_t(box)]->isChecked());
         sendBypassFlags();
     }
@@ -169,12 +160,10 @@ void Form_Bypass::boxClicked(int box) {
 void Form_Bypass::sendBypassFlags() {
     if (!link_.BypassSendEnabled) return;
     // Left channel first: the device numbers the flags by channel.
-    for (int offset = 1; offset <= kBoxes; ++offset) {
-        for (int box = 0; box < kBoxes; ++box) {
-            if (kBypassBoxes[box].offset != offset) continue;
-            link_.writeSetting(kModule, offset, 1, boxes_[std::size_t(box)]->isChecked() ? 1 : 0);
-        }
-    }
+    for (int side : {0, 1})
+        for (int module = 0; module < kBoxes / 2; ++module)
+            writeParam(link_, Param::Bypass, Side(side), module,
+                       boxes_[std::size_t(2 * module + side)]->isChecked() ? 1 : 0);
 }
 
 void Form_Bypass::reload() {

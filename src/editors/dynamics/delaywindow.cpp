@@ -13,7 +13,7 @@
 #include "editors/dynamics/delaydistance.h"
 #include "editors/dynamics/bypassdelayrow.h"
 #include "link/devicelink.h"
-#include "link/protocol/presetdump.h"
+#include "link/parameterio.h"
 #include "monitor/meter_common.h"
 #include "platform/ui.h"
 
@@ -21,22 +21,19 @@ using namespace veltrana;
 
 namespace {
 
-constexpr int kModule = 5;  // I/O: the delays belong to it
-constexpr int kDelayPage = 4;
+constexpr int kDelayPage = 4;  // of the I/O module, which the delays belong to
 
-// The five values by DelaySettingId: where the dump holds them and where module 5 takes them.
-// A two-byte value goes as 14 bits, high 7 bits first.
+// The five values by DelaySettingId, each a parameter of the I/O module.
 struct DelaySetting {
-    DumpField field;
-    int offset;
-    int length;
+    Param param;
+    Side side = Side::Left;
 };
 constexpr DelaySetting kDelaySettings[] = {
-    {DumpField::DelayLeft, 11, 2},    // 1: 0..15000 steps of 0.02 ms
-    {DumpField::DelayRight, 13, 2},   // 2
-    {DumpField::Temperature, 15, 2},  // 3: 0..400 tenths of a degree Celsius
-    {DumpField::DelayPath, 9, 1},     // 4: 1 main, 0 aux
-    {DumpField::DelayUnit, 10, 1},    // 5: index into kUnits
+    {Param::Delay, Side::Left},   // 1: 0..15000 steps of 0.02 ms
+    {Param::Delay, Side::Right},  // 2
+    {Param::Temperature},         // 3: 0..400 tenths of a degree Celsius
+    {Param::DelayPath},           // 4: 1 main, 0 aux
+    {Param::DelayUnit},           // 5: index into kUnits
 };
 constexpr int kSettings = int(std::size(kDelaySettings));
 
@@ -156,16 +153,14 @@ void Form_DELAY::load() {
     loadDelayValues();
     link_.DelaySendEnabled = true;
     showDelayDistances();
-    link_.screenSwitch(kModule);
-    link_.pageSelect(kModule, kDelayPage);
+    link_.screenSwitch(modules::kIo);
+    link_.pageSelect(modules::kIo, kDelayPage);
 }
 
 void Form_DELAY::loadDelayValues() {
     auto stored = [this](DelaySettingId id) {
-        const DumpSpot spot = spotOf(kDelaySettings[id - 1].field);
-        return spot.width == 2 ? link_.ImageValue(spot.position) * 128 +
-                                     link_.ImageValue(spot.position + 1)
-                               : link_.ImageValue(spot.position);
+        const DelaySetting& s = kDelaySettings[id - 1];
+        return imageValue(link_, s.param, s.side);
     };
     channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
     // A value beyond a bar's range shows as the nearest end of the bar.
@@ -206,7 +201,7 @@ void Form_DELAY::showDelayDistances() {
 void Form_DELAY::writeDelaySetting(int id, int value) {
     if (!link_.DelaySendEnabled || id < 1 || id > kSettings) return;
     const DelaySetting& s = kDelaySettings[id - 1];
-    link_.writeSetting(kModule, s.offset, s.length, value);
+    writeParam(link_, s.param, s.side, value);
 }
 
 void Form_DELAY::closeEvent(QCloseEvent* event) {

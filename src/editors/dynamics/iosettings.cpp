@@ -9,38 +9,37 @@ namespace veltrana {
 
 namespace {
 
-// Device modules.
-constexpr int kGeq = 0, kIo = 5, kFbd = 6, kUtil = 8, kMemory = 11;
+using namespace modules;
 
 struct Row {
     bool used;
     IoSettingAddress address;
 };
-constexpr Row on(int screen, int pageModule, int page, int module, int offset) {
-    return {true, {true, screen, pageModule, page, module, offset}};
+constexpr Row on(int screen, int pageModule, int page, Param param, Side side = Side::Left) {
+    return {true, {true, screen, pageModule, page, param, side}};
 }
 
 // By setting number. The gain offset and the true-response switch are written while the
 // display shows UTIL page 1.
 constexpr std::array<Row, 18> kRows = {{
-    {false, {}},                           // 0: none
-    on(kIo, kIo, 1, kIo, 1),               // 1 main input
-    on(kIo, kIo, 2, kIo, 2),               // 2 aux / digital output source
-    on(kIo, kIo, 1, kIo, 17),              // 3 pink-noise gain
-    on(kUtil, kUtil, 1, kIo, 5),           // 4 gain offset EQ
-    on(kIo, kIo, 2, kIo, 6),               // 5 digital output protocol
-    on(kIo, kIo, 2, kIo, 8),               // 6 dither
-    on(kIo, kIo, 1, kIo, 4),               // 7 sample rate / clock source
-    on(kIo, kIo, 2, kIo, 7),               // 8 noise shaper
-    on(kUtil, kUtil, 1, kGeq, 1),          // 9 GEQ true response
-    on(kFbd, kFbd, 3, kFbd, 2),            // 10 FBD max depth
-    on(kFbd, kFbd, 3, kFbd, 3),            // 11 FBD sensitivity
-    on(kFbd, kFbd, 3, kFbd, 4),            // 12 FBD threshold
-    {false, {}},                           // 13: none
-    {true, {false, 0, 0, 0, kMemory, 1}},  // 14 channel mode: the parameter alone
-    on(kFbd, kFbd, 3, kFbd, 5),            // 15 FBD run left
-    on(kFbd, kFbd, 3, kFbd, 6),            // 16 FBD run right
-    on(kUtil, kUtil, 1, kUtil, 1),         // 17 display contrast
+    {false, {}},                                    // 0: none
+    on(kIo, kIo, 1, Param::MainInput),              // 1
+    on(kIo, kIo, 2, Param::AuxOutputSource),        // 2
+    on(kIo, kIo, 1, Param::PinkNoiseGain),          // 3
+    on(kUtil, kUtil, 1, Param::EqGainOffset),       // 4
+    on(kIo, kIo, 2, Param::DigitalOutputProtocol),  // 5
+    on(kIo, kIo, 2, Param::Dither),                 // 6
+    on(kIo, kIo, 1, Param::SampleRate),             // 7 sample rate / clock source
+    on(kIo, kIo, 2, Param::NoiseShaper),            // 8
+    on(kUtil, kUtil, 1, Param::GeqTrueResponse),    // 9
+    on(kFbd, kFbd, 3, Param::FbdMaxDepth),          // 10
+    on(kFbd, kFbd, 3, Param::FbdSensitivity),       // 11
+    on(kFbd, kFbd, 3, Param::FbdThreshold),         // 12
+    {false, {}},                                    // 13: none
+    {true, {false, 0, 0, 0, Param::ChannelMode}},   // 14: the parameter alone
+    on(kFbd, kFbd, 3, Param::FbdRun, Side::Left),   // 15
+    on(kFbd, kFbd, 3, Param::FbdRun, Side::Right),  // 16
+    on(kUtil, kUtil, 1, Param::DisplayContrast),    // 17
 }};
 
 constexpr const char* kFiller = "xxx";

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "link/protocol/parameters.h"
+
 namespace veltrana {
 
 class SavedSettings;
@@ -33,13 +35,15 @@ enum class IoSettingId : int {
 };
 
 // Where a setting goes: first the device's display is switched to `screen` and its page
-// `page` of module `pageModule` is selected, then the parameter (module, offset) is written.
-// The channel mode switches no display: its parameter goes out alone.
+// `page` of module `pageModule` is selected, then the parameter (of the side, for one kept
+// per channel) is written. The channel mode switches no display: its parameter goes out
+// alone.
 struct IoSettingAddress {
     bool switchesDisplay;
     int screen;
     int pageModule, page;
-    int module, offset;
+    Param param;
+    Side side = Side::Left;
 };
 
 // The address of a setting; none for 13 and for numbers outside 1..17.

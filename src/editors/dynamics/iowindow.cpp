@@ -10,7 +10,7 @@
 #include <QRadioButton>
 
 #include "link/devicelink.h"
-#include "link/protocol/presetdump.h"
+#include "link/parameterio.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
 
@@ -104,10 +104,6 @@ constexpr OptionLayout kOptions[] = {
 
 // The digital inputs bring their own clock: the sample-rate list entry each input selects.
 constexpr int kXlrClock = 5, kOpticalClock = 6;
-
-int dumpByte(DumpField field) {
-    return spotOf(field).position;
-}
 
 // The dump's channel mode and the captions that show it.
 constexpr int kDualMono = 0, kStereoLink = 1;
@@ -360,41 +356,41 @@ void Form_IO::writeIoSetting(IoSettingId id, int value) {
         link_.screenSwitch(to->screen);
         link_.pageSelect(to->pageModule, to->page);
     }
-    link_.writeSetting(to->module, to->offset, 1, value);
+    writeParam(link_, to->param, to->side, value);
 }
 
 void Form_IO::loadIoValues() {
-    auto image = [this](DumpField field) { return int(link_.ImageByte(dumpByte(field))); };
+    auto image = [this](Param param) { return imageValue(link_, param); };
 
     channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
 
     // The main input's own rule runs here: for the analogue input it reads the device again.
-    const int mainInput = image(DumpField::MainInput);
+    const int mainInput = image(Param::MainInput);
     selectOption(main1_, mainInput, [this](int i) { onMainInput(i); });
     if (closed_) return;
     if (mainInput == 0) comboSR_->setEnabled(true);
     if (mainInput >= 1 && mainInput <= 3) comboSR_->setEnabled(false);
-    selectEntry(comboSR_, image(DumpField::SampleRate));
-    setBar(tableBars_[GainOffsetBar], image(DumpField::EqGainOffset));
+    selectEntry(comboSR_, image(Param::SampleRate));
+    setBar(tableBars_[GainOffsetBar], image(Param::EqGainOffset));
 
-    selectOption(aux1_, image(DumpField::AuxOutputSource),
+    selectOption(aux1_, image(Param::AuxOutputSource),
                  [this](int i) { writeIoSetting(IoSettingId::AuxSource, i); });
-    selectOption(other1_, image(DumpField::DigitalOutputProtocol),
+    selectOption(other1_, image(Param::DigitalOutputProtocol),
                  [this](int i) { writeIoSetting(IoSettingId::OutputProtocol, i); });
-    selectEntry(comboDI_, image(DumpField::Dither));
-    setSwitch(noiseCheck_, image(DumpField::NoiseShaper));
-    setSwitch(trueCheck_, image(DumpField::GeqTrueResponse));
+    selectEntry(comboDI_, image(Param::Dither));
+    setSwitch(noiseCheck_, image(Param::NoiseShaper));
+    setSwitch(trueCheck_, image(Param::GeqTrueResponse));
 
     // A changed channel mode reads the device again and fills everything once more (the
     // inner fill finds the list on its entry and goes no deeper).
-    const int mode = image(DumpField::ChannelMode);
+    const int mode = image(Param::ChannelMode);
     selectEntry(comboLRS_, mode);
     if (closed_) return;
     showChannelModeCaptions(mode);
 
-    setBar(tableBars_[DepthBar], image(DumpField::FbdMaxDepth));
-    setBar(tableBars_[SensitivityBar], image(DumpField::FbdSensitivity));
-    setBar(tableBars_[ThresholdBar], image(DumpField::FbdThreshold));
+    setBar(tableBars_[DepthBar], image(Param::FbdMaxDepth));
+    setBar(tableBars_[SensitivityBar], image(Param::FbdSensitivity));
+    setBar(tableBars_[ThresholdBar], image(Param::FbdThreshold));
 
     restoreOptions();
     refreshTableBars();
@@ -409,8 +405,7 @@ void Form_IO::restoreOptions() {
 
     // The device does not keep the pink-noise gain: send it whatever the send flag says, and
     // without switching the display.
-    const std::optional<IoSettingAddress> pinkNoise = ioSettingAddress(IoSettingId::PinkNoiseGain);
-    link_.writeSetting(pinkNoise->module, pinkNoise->offset, 1, pnGain_->value());
+    writeParam(link_, Param::PinkNoiseGain, pnGain_->value());
 }
 
 void Form_IO::refreshTableBars() {
@@ -427,7 +422,7 @@ void Form_IO::onMainInput(int index) {
             // written back when it differs from what the list showed).
             writeIoSetting(IoSettingId::MainInput, 0);
             if (!readDevice()) return;
-            selectEntry(comboSR_, link_.ImageByte(dumpByte(DumpField::SampleRate)));
+            selectEntry(comboSR_, imageValue(link_, Param::SampleRate));
             comboSR_->setEnabled(true);
             break;
         case 1:
@@ -457,7 +452,7 @@ void Form_IO::onChannelModeButton() {
         writeIoSetting(IoSettingId::ChannelMode, 0);
         if (!readDevice()) return;
     }
-    const int mode = link_.ImageByte(dumpByte(DumpField::ChannelMode));
+    const int mode = imageValue(link_, Param::ChannelMode);
     showChannelModeCaptions(mode);
     if (mode == kDualMono) channelMode_->setText(QStringLiteral("Dual Mono"));
     if (mode == kStereoLink) channelMode_->setText(QStringLiteral("Stereo Link"));

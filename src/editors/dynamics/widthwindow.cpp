@@ -9,17 +9,13 @@
 
 #include "editors/dynamics/dynwidgets.h"
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "platform/ui.h"
 #include "tables/valuetables.h"
 
 using namespace veltrana;
 
 namespace {
-
-constexpr int kModule = 3;  // the stereo width module of the device
-// Offset n of the module is kept at dump byte n + 259. The asymmetry runs to 180 and takes
-// two bytes, high 7 bits first: offset 2 is the pair 261 / 262.
-constexpr int kDumpOffset = 259;
 
 enum class TextKind {
     Signed,    // v - centre with its sign: "-90" .. "0" .. "+90"
@@ -34,18 +30,17 @@ struct WidthBar {
     TextKind text;
     int centre;  // of a Signed bar
     const char* toolTipSuffix;
-    int offset;  // write offset; the dump byte is offset + kDumpOffset
-    int width;   // 1 byte, or 2 (high 7 bits first)
+    Param param;
 };
 
 // clang-format off
 constexpr WidthBar kWidthBars[Form_WIDTH::kBars] = {
-    {"Asymetry :",    0,  180, 90, TextKind::Signed,   90, " \u00b0", 2, 2},
-    {"Stereowidth :", 0,  30,  0,  TextKind::Tenths,   0,  "",        4, 1},
-    {"Rotation :",    0,  90,  0,  TextKind::Signed,   45, " \u00b0", 5, 1},
-    {"Bass Trim :",   36, 24,  24, TextKind::BassTrim, 0,  " dB",     6, 1},
-    {"Frequency :",   0,  105, 0,  TextKind::Hertz,    0,  " Hz",     7, 1},
-    {"Schuffle :",    10, 30,  10, TextKind::Tenths,   0,  "",        8, 1},
+    {"Asymetry :",    0,  180, 90, TextKind::Signed,   90, " \u00b0", Param::WidthAsymmetry},
+    {"Stereowidth :", 0,  30,  0,  TextKind::Tenths,   0,  "",        Param::Width},
+    {"Rotation :",    0,  90,  0,  TextKind::Signed,   45, " \u00b0", Param::Rotation},
+    {"Bass Trim :",   36, 24,  24, TextKind::BassTrim, 0,  " dB",     Param::BassTrim},
+    {"Frequency :",   0,  105, 0,  TextKind::Hertz,    0,  " Hz",     Param::WidthFrequency},
+    {"Schuffle :",    10, 30,  10, TextKind::Tenths,   0,  "",        Param::Shuffle},
 };
 // clang-format on
 
@@ -148,7 +143,7 @@ void Form_WIDTH::load() {
     link_.WidthSendEnabled = true;
     for (int i = 0; i < kBars; ++i) widthTextTable_[i] = buildWidthTables(i);
     loadWidthValues();
-    link_.screenSwitch(kModule);
+    link_.screenSwitch(modules::kWidth);
 }
 
 void Form_WIDTH::loadWidthValues() {
@@ -159,13 +154,8 @@ void Form_WIDTH::loadWidthValues() {
     else if (mode == QLatin1String("00"))
         labelNA_->show();
 
-    for (int i = 0; i < kBars; ++i) {
-        const WidthBar& d = kWidthBars[i];
-        const int at = d.offset + kDumpOffset;
-        const int code = d.width == 2 ? link_.ImageByte(at) * 128 + link_.ImageByte(at + 1)
-                                      : link_.ImageByte(at);
-        bars_[i]->setValue(code);  // a changed bar sends its value
-    }
+    for (int i = 0; i < kBars; ++i)
+        bars_[i]->setValue(imageValue(link_, kWidthBars[i].param));  // a changed bar sends it
     // Every label shows its bar, changed by this load or not.
     for (int i = 0; i < kBars; ++i) showValue(i);
 }
@@ -178,7 +168,7 @@ void Form_WIDTH::showValue(int i) {
 
 void Form_WIDTH::writeWidthSetting(int i, int value) {
     if (!link_.WidthSendEnabled || i < 0 || i >= kBars) return;
-    link_.writeSetting(kModule, kWidthBars[i].offset, kWidthBars[i].width, value);
+    writeParam(link_, kWidthBars[i].param, value);
 }
 
 void Form_WIDTH::closeEvent(QCloseEvent* event) {

@@ -8,10 +8,12 @@
 #include <array>
 #include <optional>
 
+#include "link/protocol/parameters.h"
+
 namespace veltrana {
 
-constexpr int kGeqBands = 31;
-constexpr int kGeqMaxCode = 60;      // -15 dB; code 0 is +15 dB
+constexpr int kGeqBands = paramRow(Param::GeqBand).bands;
+constexpr int kGeqMaxCode = paramRow(Param::GeqBand).max;  // -15 dB; code 0 is +15 dB
 constexpr int kGeqNeutralCode = 30;  // 0 dB
 constexpr int kGeqFileCodes = 2 * kGeqBands + 2;
 

@@ -10,29 +10,13 @@
 #include <QPushButton>
 
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
 
 using namespace veltrana;
 
 namespace {
-
-constexpr int kModule = 0;  // the graphic equaliser's device module
-
-// SettingWrite offsets of module 0.
-constexpr int bandOffset(int side, int band) {
-    return (side == 0 ? 3 : 34) + band;
-}
-constexpr int gainOffset(int channel) {
-    return 65 + channel;
-}
-// Dump positions: the two channels' bands interleaved, then the two gains.
-constexpr int bandImageIndex(int side, int band) {
-    return 13 + 2 * band + side;
-}
-constexpr int gainImageIndex(int channel) {
-    return 75 + channel;
-}
 
 // Layout in twips.
 constexpr int kBandLeft = 720, kBandPitch = 360, kBarWidth = 255, kBarHeight = 2000;
@@ -192,8 +176,8 @@ bool Form_GEQR::stereoLink() const {
     return link_.ChannelModeCode.trimmed() == QLatin1String("01");
 }
 
-void Form_GEQR::send(int offset, int code) {
-    if (link_.GeqSendEnabled) link_.writeSetting(kModule, offset, 1, code);
+void Form_GEQR::send(Param param, int channel, int band, int code) {
+    if (link_.GeqSendEnabled) writeParam(link_, param, veltrana::Side(channel), band, code);
 }
 
 // ---- opening, filling, closing ----------------------------------------------------------
@@ -201,7 +185,7 @@ void Form_GEQR::send(int offset, int code) {
 void Form_GEQR::load() {
     if (!link_.openingRead(this)) return;
     link_.GeqSendEnabled = false;
-    link_.screenSwitch(kModule);  // before the controls are filled
+    link_.screenSwitch(modules::kGeq);  // before the controls are filled
     showGeqFromImage();
     link_.GeqSendEnabled = true;
 }
@@ -212,14 +196,14 @@ void Form_GEQR::showGeqFromImage() {
     for (int band = 0; band < kGeqBands; ++band) {
         for (Side side : {Left, Right}) {
             VbScrollBar* slider = sliders_[side][band];
-            slider->setValue(link.ImageValue(bandImageIndex(side, band)));
+            slider->setValue(imageValue(link, Param::GeqBand, veltrana::Side(side), band));
             setBandLabel(side, band, buildGEQstr(slider->value()));
             link.pumpEvents();
             if (!self) return;  // closed while the messages ran
         }
     }
     for (int k : {0, 1}) {
-        const int code = link.ImageValue(gainImageIndex(k));
+        const int code = imageValue(link, Param::GeqGain, veltrana::Side(k));
         gainLabels_[k]->setText(buildGEQstr(code));
         gainBars_[k]->setValue(code);
     }
@@ -251,7 +235,7 @@ void Form_GEQR::bandChange(Side side, int band, int code) {
     if (side == Left && stereoLink()) sliders_[Right][band]->setValue(code);
     setBandLabel(side, band, text);
     lastValueLabels_[side]->setText(geqLastValueText(side, text));
-    send(bandOffset(side, band), code);
+    send(Param::GeqBand, side, band, code);
 }
 
 void Form_GEQR::bandScroll(Side side, int band, int code) {
@@ -267,7 +251,7 @@ void Form_GEQR::gainChange(int channel, int code) {
     gainLabels_[channel]->setText(text);
     mirrorGain(channel, code);
     lastValueLabels_[channel]->setText(geqLastValueText(channel, text));
-    send(gainOffset(channel), code);
+    send(Param::GeqGain, channel, 0, code);
 }
 
 void Form_GEQR::mirrorGain(int channel, int code) {

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "editors/eq/geqsettings.h"
+#include "link/protocol/parameters.h"
 
 class QLabel;
 class QPushButton;
@@ -39,7 +40,8 @@ class Form_GEQR : public QWidget {
 
     void buildControls();
     bool stereoLink() const;
-    void send(int offset, int code);
+    // Writes a band or gain of a channel (0 left, 1 right) while the send flag is on.
+    void send(veltrana::Param param, int channel, int band, int code);
 
     void showGeqFromImage();
     void setBandLabel(Side side, int band, const QString& text);
