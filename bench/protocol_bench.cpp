@@ -40,7 +40,7 @@ void DumpParse(benchmark::State& state) {
     for (auto _ : state) {
         const auto dump = PresetDump::parse(bytes);
         benchmark::DoNotOptimize(dump->peqBand(Side::Right, 9));
-        benchmark::DoNotOptimize(dump->value(DumpField::DelayLeft));
+        benchmark::DoNotOptimize(dump->value(Param::Delay, Side::Left));
     }
     state.SetBytesProcessed(state.iterations() * PresetDump::kSize);
 }

@@ -23,7 +23,11 @@ void require(bool condition) {
 }
 
 void readDump(const PresetDump& dump) {
-    for (int f = 0; f <= int(DumpField::ProtectFlag); ++f) (void)dump.value(DumpField(f));
+    for (const ParamRow& row : paramTable()) {
+        if (row.dump.left == kAbsent) continue;
+        for (Side side : {Side::Left, Side::Right})
+            for (int band = 0; band < row.bands; ++band) (void)dump.value(row.param, side, band);
+    }
     for (Side side : {Side::Left, Side::Right}) {
         for (int b = 0; b < PresetDump::kGeqBands; ++b) (void)dump.geqBandGain(side, b);
         for (int b = 0; b < PresetDump::kPeqBands; ++b) (void)dump.peqBand(side, b);

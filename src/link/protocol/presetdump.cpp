@@ -11,44 +11,6 @@ namespace {
 
 using DumpBytes = std::array<std::uint8_t, PresetDump::kSize>;
 
-// The parameter and side behind each DumpField, in the order of the enum.
-struct FieldParam {
-    Param param;
-    Side side = Side::Left;
-};
-constexpr FieldParam kFields[] = {
-    {Param::DeviceId},
-    {Param::PresetNumber},
-    {Param::GeqTrueResponse},
-    {Param::GeqGain, Side::Left},
-    {Param::GeqGain, Side::Right},
-    {Param::WidthAsymmetry},
-    {Param::Width},
-    {Param::Rotation},
-    {Param::BassTrim},
-    {Param::WidthFrequency},
-    {Param::Shuffle},
-    {Param::MainInput},
-    {Param::AuxOutputSource},
-    {Param::RtaInput},
-    {Param::SampleRate},
-    {Param::EqGainOffset},
-    {Param::DigitalOutputProtocol},
-    {Param::NoiseShaper},
-    {Param::Dither},
-    {Param::DelayPath},
-    {Param::DelayUnit},
-    {Param::Delay, Side::Left},
-    {Param::Delay, Side::Right},
-    {Param::Temperature},
-    {Param::FbdMaxDepth},
-    {Param::FbdSensitivity},
-    {Param::FbdThreshold},
-    {Param::ChannelMode},
-    {Param::ProtectFlag},
-};
-static_assert(std::size(kFields) == std::size_t(DumpField::ProtectFlag) + 1);
-
 // The members of a repeated group and the parameter each is.
 template <class Group>
 struct Member {
@@ -122,11 +84,6 @@ int groupPosition(Side side, int band, const Member<Group> (&layout)[N]) {
 
 }  // namespace
 
-DumpSpot spotOf(DumpField field) {
-    const FieldParam& f = kFields[std::size_t(field)];
-    return keptAt(f.param, f.side, 0);
-}
-
 int geqBandPosition(Side side, int band) {
     return keptAt(Param::GeqBand, side, band).position;
 }
@@ -179,16 +136,6 @@ void PresetDump::setValue(Param param, Side side, int band, int value) {
     writeAt(bytes_, keptAt(param, side, band), value);
 }
 
-int PresetDump::value(DumpField field) const {
-    const FieldParam& f = kFields[std::size_t(field)];
-    return value(f.param, f.side);
-}
-
-void PresetDump::setValue(DumpField field, int value) {
-    const FieldParam& f = kFields[std::size_t(field)];
-    setValue(f.param, f.side, 0, value);
-}
-
 int PresetDump::geqBandGain(Side side, int band) const {
     return value(Param::GeqBand, side, band);
 }
@@ -220,7 +167,7 @@ bool PresetDump::bypassed(BypassModule module, Side side) const {
 }
 
 QString PresetDump::channelModeCode() const {
-    return ByteToHex2(std::uint8_t(value(DumpField::ChannelMode)));
+    return ByteToHex2(std::uint8_t(value(Param::ChannelMode)));
 }
 
 QString PresetDump::name() const {

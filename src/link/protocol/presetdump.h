@@ -61,42 +61,6 @@ struct LimiterChannel {
     bool operator==(const LimiterChannel&) const = default;
 };
 
-// Short names of the dump's single fields, each a parameter of the table (with its side for
-// one kept per channel). Pairs (14-bit values) are read and written as one value.
-enum class DumpField {
-    DeviceId,      // 4
-    PresetNumber,  // 7: the memory a dump sent goes to (0 = current settings)
-    GeqTrueResponse,
-    GeqGainLeft,
-    GeqGainRight,
-    WidthAsymmetry,  // 261 / 262, high 7 bits first (it runs to 180)
-    Width,
-    Rotation,
-    BassTrim,
-    WidthFrequency,
-    Shuffle,
-    MainInput,
-    AuxOutputSource,
-    RtaInput,
-    SampleRate,
-    EqGainOffset,
-    DigitalOutputProtocol,
-    NoiseShaper,
-    Dither,
-    DelayPath,
-    DelayUnit,
-    DelayLeft,    // pair 320, 321
-    DelayRight,   // pair 322, 323
-    Temperature,  // pair 324, 325
-    FbdMaxDepth,
-    FbdSensitivity,
-    FbdThreshold,
-    ChannelMode,  // 359: 0 dual mono, 1 stereo link (2, 3 carried as they are)
-    ProtectFlag,  // 376: 2 protected, 1 not
-};
-
-DumpSpot spotOf(DumpField field);
-
 // Positions of the repeated groups, for code that addresses dump bytes itself.
 int geqBandPosition(Side side, int band);  // band 0..30
 int peqBandPosition(Side side, int band);  // band 0..9, 5 bytes
@@ -136,14 +100,10 @@ class PresetDump {
     void setValue(Param param, Side side, int band, int value);
     void setValue(Param param, int value) { setValue(param, Side::Left, 0, value); }
 
-    // Single fields by their short names.
-    int value(DumpField field) const;
-    void setValue(DumpField field, int value);
-
-    int deviceId() const { return value(DumpField::DeviceId); }
-    void setDeviceId(int id) { setValue(DumpField::DeviceId, id); }
-    int presetNumber() const { return value(DumpField::PresetNumber); }
-    void setPresetNumber(int preset) { setValue(DumpField::PresetNumber, preset); }
+    int deviceId() const { return value(Param::DeviceId); }
+    void setDeviceId(int id) { setValue(Param::DeviceId, id); }
+    int presetNumber() const { return value(Param::PresetNumber); }
+    void setPresetNumber(int preset) { setValue(Param::PresetNumber, preset); }
 
     // GEQ band gain (left and right lie interleaved in the dump).
     int geqBandGain(Side side, int band) const;
@@ -152,9 +112,7 @@ class PresetDump {
     DeqBand deqBand(Side side, int band) const;
     DynChannel dynChannel(Side side) const;
     LimiterChannel limiterChannel(Side side) const;
-    int delay(Side side) const {
-        return value(side == Side::Left ? DumpField::DelayLeft : DumpField::DelayRight);
-    }
+    int delay(Side side) const { return value(Param::Delay, side); }
     bool bypassed(BypassModule module, Side side) const;
 
     // "01" stereo link, "00" dual mono: byte 359 as two hex digits.
@@ -165,8 +123,8 @@ class PresetDump {
     // The name padded with blanks to 16 characters, or cut to 16; characters outside ASCII
     // are refused.
     void setName(const QString& name);
-    bool isProtected() const { return value(DumpField::ProtectFlag) == 2; }
-    void setProtected(bool on) { setValue(DumpField::ProtectFlag, on ? 2 : 1); }
+    bool isProtected() const { return value(Param::ProtectFlag) == 2; }
+    void setProtected(bool on) { setValue(Param::ProtectFlag, on ? 2 : 1); }
 
   private:
     explicit PresetDump(const std::uint8_t* data);

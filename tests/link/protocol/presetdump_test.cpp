@@ -35,48 +35,49 @@ int patternValue(int position, int width) {
 
 TEST_F(PresetDumpTest, SingleFieldsReadAndWriteTheirOwnBytes) {
     struct Case {
-        DumpField field;
+        Param param;
+        Side side;
         int position;
         int width;
     };
     const Case cases[] = {
-        {DumpField::DeviceId, 4, 1},
-        {DumpField::PresetNumber, 7, 1},
-        {DumpField::GeqTrueResponse, 11, 1},
-        {DumpField::GeqGainLeft, 75, 1},
-        {DumpField::GeqGainRight, 76, 1},
-        {DumpField::WidthAsymmetry, 261, 2},
-        {DumpField::Width, 263, 1},
-        {DumpField::Rotation, 264, 1},
-        {DumpField::BassTrim, 265, 1},
-        {DumpField::WidthFrequency, 266, 1},
-        {DumpField::Shuffle, 267, 1},
-        {DumpField::MainInput, 310, 1},
-        {DumpField::AuxOutputSource, 311, 1},
-        {DumpField::RtaInput, 312, 1},
-        {DumpField::SampleRate, 313, 1},
-        {DumpField::EqGainOffset, 314, 1},
-        {DumpField::DigitalOutputProtocol, 315, 1},
-        {DumpField::NoiseShaper, 316, 1},
-        {DumpField::Dither, 317, 1},
-        {DumpField::DelayPath, 318, 1},
-        {DumpField::DelayUnit, 319, 1},
-        {DumpField::DelayLeft, 320, 2},
-        {DumpField::DelayRight, 322, 2},
-        {DumpField::Temperature, 324, 2},
-        {DumpField::FbdMaxDepth, 333, 1},
-        {DumpField::FbdSensitivity, 334, 1},
-        {DumpField::FbdThreshold, 335, 1},
-        {DumpField::ChannelMode, 359, 1},
-        {DumpField::ProtectFlag, 376, 1},
+        {Param::DeviceId, Side::Left, 4, 1},
+        {Param::PresetNumber, Side::Left, 7, 1},
+        {Param::GeqTrueResponse, Side::Left, 11, 1},
+        {Param::GeqGain, Side::Left, 75, 1},
+        {Param::GeqGain, Side::Right, 76, 1},
+        {Param::WidthAsymmetry, Side::Left, 261, 2},
+        {Param::Width, Side::Left, 263, 1},
+        {Param::Rotation, Side::Left, 264, 1},
+        {Param::BassTrim, Side::Left, 265, 1},
+        {Param::WidthFrequency, Side::Left, 266, 1},
+        {Param::Shuffle, Side::Left, 267, 1},
+        {Param::MainInput, Side::Left, 310, 1},
+        {Param::AuxOutputSource, Side::Left, 311, 1},
+        {Param::RtaInput, Side::Left, 312, 1},
+        {Param::SampleRate, Side::Left, 313, 1},
+        {Param::EqGainOffset, Side::Left, 314, 1},
+        {Param::DigitalOutputProtocol, Side::Left, 315, 1},
+        {Param::NoiseShaper, Side::Left, 316, 1},
+        {Param::Dither, Side::Left, 317, 1},
+        {Param::DelayPath, Side::Left, 318, 1},
+        {Param::DelayUnit, Side::Left, 319, 1},
+        {Param::Delay, Side::Left, 320, 2},
+        {Param::Delay, Side::Right, 322, 2},
+        {Param::Temperature, Side::Left, 324, 2},
+        {Param::FbdMaxDepth, Side::Left, 333, 1},
+        {Param::FbdSensitivity, Side::Left, 334, 1},
+        {Param::FbdThreshold, Side::Left, 335, 1},
+        {Param::ChannelMode, Side::Left, 359, 1},
+        {Param::ProtectFlag, Side::Left, 376, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.position);
         dump = PresetDump::parse(testdata::patternDump()).value();
-        EXPECT_EQ(dump.value(c.field), patternValue(c.position, c.width));
+        EXPECT_EQ(dump.value(c.param, c.side), patternValue(c.position, c.width));
         const int written = c.width == 1 ? 100 : 12345;
-        dump.setValue(c.field, written);
-        EXPECT_EQ(dump.value(c.field), written);
+        dump.setValue(c.param, c.side, 0, written);
+        EXPECT_EQ(dump.value(c.param, c.side), written);
         std::vector<int> expected{c.position};
         if (c.width == 2) expected.push_back(c.position + 1);
         EXPECT_EQ(changedBytes(), expected);
@@ -85,21 +86,22 @@ TEST_F(PresetDumpTest, SingleFieldsReadAndWriteTheirOwnBytes) {
 
 TEST_F(PresetDumpTest, PairsAreHighThenLow) {
     struct Case {
-        DumpField field;
+        Param param;
+        Side side;
         int value;
         int position;
         std::uint8_t high, low;
     };
     const Case cases[] = {
-        {DumpField::DelayLeft, 15000, 320, 0x75, 0x18},
-        {DumpField::DelayRight, 0, 322, 0x00, 0x00},
-        {DumpField::DelayRight, 128, 322, 0x01, 0x00},
-        {DumpField::Temperature, 400, 324, 0x03, 0x10},
-        {DumpField::Temperature, 16383, 324, 0x7F, 0x7F},
+        {Param::Delay, Side::Left, 15000, 320, 0x75, 0x18},
+        {Param::Delay, Side::Right, 0, 322, 0x00, 0x00},
+        {Param::Delay, Side::Right, 128, 322, 0x01, 0x00},
+        {Param::Temperature, Side::Left, 400, 324, 0x03, 0x10},
+        {Param::Temperature, Side::Left, 16383, 324, 0x7F, 0x7F},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value);
-        dump.setValue(c.field, c.value);
+        dump.setValue(c.param, c.side, 0, c.value);
         EXPECT_EQ(dump.byte(c.position), c.high);
         EXPECT_EQ(dump.byte(c.position + 1), c.low);
     }
@@ -189,8 +191,8 @@ TEST_F(PresetDumpTest, RefusedPatchesLeaveTheDumpAlone) {
     const std::function<void()> refused[] = {
         [this] { dump.setDeviceId(128); },
         [this] { dump.setPresetNumber(-1); },
-        [this] { dump.setValue(DumpField::DelayLeft, 16384); },
-        [this] { dump.setValue(DumpField::Temperature, -1); },
+        [this] { dump.setValue(Param::Delay, Side::Left, 0, 16384); },
+        [this] { dump.setValue(Param::Temperature, -1); },
         [this] { dump.setName(QString::fromUtf8("PRÉSET")); },
         [this] {
             dump.setPeqBand(Side::Left, 0, PeqBand{1, 2, 3, 200});
@@ -218,7 +220,7 @@ TEST_F(PresetDumpTest, ChannelModeCode) {
         const char* code;
     };
     for (const Case& c : {Case{1, "01"}, Case{0, "00"}, Case{3, "03"}}) {
-        dump.setValue(DumpField::ChannelMode, c.mode);
+        dump.setValue(Param::ChannelMode, c.mode);
         EXPECT_EQ(dump.channelModeCode(), QLatin1String(c.code));
     }
 }
