@@ -5,7 +5,6 @@
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
 
-#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QRadioButton>
@@ -13,25 +12,6 @@
 #include <algorithm>
 
 namespace veltrana {
-
-void setUpWindow(QWidget* window, Qt::WindowType type, const QString& caption, int width,
-                 int height) {
-    window->setWindowFlags(type | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                           Qt::WindowCloseButtonHint);
-    window->setAttribute(Qt::WA_DeleteOnClose);
-    window->setWindowTitle(caption);
-    window->setFont(sansFont(8.25));  // the controls' font; labels that differ set their own
-    fixWindowSizeTw(window, width, height);
-}
-
-void makeBannerAndLine(QWidget* window, int width) {
-    constexpr int kBannerW = 12015, kBannerH = 1095;
-    makeBanner(window, (width - kBannerW) / 2);
-    auto* line = new QFrame(window);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    placeTw(line, 120, kBannerH + 15, width - 240, 30);
-}
 
 int savedChoice(const SavedSettings& settings, const QString& section, const QString& key,
                 int fallback, int last) {

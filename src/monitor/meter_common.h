@@ -5,7 +5,6 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <Qt>
 
 #include <functional>
 
@@ -17,14 +16,6 @@ namespace veltrana {
 
 class DeviceLink;
 class SavedSettings;
-
-// A window of fixed size (twips) with its caption, discarded when it closes: `type` is
-// Qt::Window for the dialog-like windows, Qt::Tool for the small tool window.
-void setUpWindow(QWidget* window, Qt::WindowType type, const QString& caption, int width,
-                 int height);
-// The banner centred across the top of a window `width` twips wide, and the separator line
-// below it.
-void makeBannerAndLine(QWidget* window, int width);
 
 // A saved whole number kept only when it lies in 0..last; a missing or unreadable value, or
 // one outside the list, gives `fallback`.

@@ -47,9 +47,8 @@ constexpr int kFrameTop = 1320, kFrameW = 3985, kFrameH = 3000;
 }  // namespace
 
 Form_Meter::Form_Meter(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(link) {
-    setUpWindow(this, Qt::Window, QStringLiteral("Meter-Pages"), kWindowW, kWindowH);
-
-    makeBannerAndLine(this, kWindowW);
+    setUpWindow(
+        this, {"Form_Meter", QStringLiteral("Meter-Pages"), kWindowW, kWindowH, kBannerDialogLook});
 
     for (int i = 0; i < 3; ++i) {
         const int page = i + 1;

@@ -102,15 +102,13 @@ constexpr int rowTop(int row) { return kRow0 + row * kRowPitch; }
 }  // namespace
 
 Form_RTA::Form_RTA(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(link) {
-    setUpWindow(this, Qt::Window, QStringLiteral("RTA"), kWindowW, kWindowH);
+    setUpWindow(this, {"Form_RTA", QStringLiteral("RTA"), kWindowW, kWindowH, kBannerDialogLook});
     buildControls();
 }
 
 Form_RTA::~Form_RTA() = default;
 
 void Form_RTA::buildControls() {
-    makeBannerAndLine(this, kWindowW);
-
     // The band display and the stream controls beside it.
     auto* display = new QGroupBox(QStringLiteral("RTA-Display"), this);
     placeTw(display, kDisplayLeft, kDisplayTop, kDisplayW, kDisplayH);

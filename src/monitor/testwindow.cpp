@@ -33,10 +33,9 @@ qintptr findMidiProgramWindow() { return 0; }
 }  // namespace
 
 Form_TEST::Form_TEST(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_TEST"));
-    setWindowTitle(QStringLiteral("Test Varnel"));
-    resize(twips(kWindowW), twips(kWindowH));
+    setUpWindow(
+        this,
+        {"Form_TEST", QStringLiteral("Test Varnel"), kWindowW, kWindowH, {.fixedSize = false}});
 
     struct Button {
         const char* name;

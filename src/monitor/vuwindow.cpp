@@ -36,7 +36,11 @@ constexpr int kLevelLeft = kBarLeft + kBarW + 105, kLevelW = 495;
 }  // namespace
 
 Form_VU::Form_VU(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(link) {
-    setUpWindow(this, Qt::Tool, QStringLiteral("VU-Meter"), kWindowW, kWindowH);
+    setUpWindow(this, {"Form_VU",
+                       QStringLiteral("VU-Meter"),
+                       kWindowW,
+                       kWindowH,
+                       {.flags = closeOnlyTitleBar(Qt::Tool), .fontPoints = 8.25}});
     buildControls();
 }
 

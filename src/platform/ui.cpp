@@ -1,5 +1,6 @@
 #include "ui.h"
 
+#include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -13,8 +14,6 @@ void placeTw(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips(left), twips(top), twips(width), twips(height));
 }
 
-void moveTw(QWidget* w, int left, int top) { w->move(twips(left), twips(top)); }
-
 void fixWindowSizeTw(QWidget* window, int width, int height) {
     window->setFixedSize(twips(width), twips(height));
     window->setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -23,7 +22,7 @@ void fixWindowSizeTw(QWidget* window, int width, int height) {
 QLabel* makeBanner(QWidget* parent, int left, int top) {
     auto* banner = new QLabel(parent);
     banner->setObjectName(QStringLiteral("Picture1"));
-    placeTw(banner, left, top, 12015, 1095);
+    placeTw(banner, left, top, kBannerWidthTw, kBannerHeightTw);
     QPixmap pixmap(banner->size());
     QPainter p(&pixmap);
     QLinearGradient gradient(0, 0, pixmap.width(), 0);
@@ -42,6 +41,29 @@ QLabel* makeBanner(QWidget* parent, int left, int top) {
     p.end();
     banner->setPixmap(pixmap);
     return banner;
+}
+
+void setUpWindow(QWidget* window, const WindowSetup& setup) {
+    const WindowLook& look = setup.look;
+    if (look.flags) window->setWindowFlags(look.flags);
+    if (look.deleteOnClose) window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setObjectName(QLatin1String(setup.name));
+    window->setWindowTitle(setup.title);
+    if (look.fontPoints > 0) window->setFont(sansFont(look.fontPoints));
+    if (look.fixedSize)
+        fixWindowSizeTw(window, setup.width, setup.height);
+    else
+        window->resize(twips(setup.width), twips(setup.height));
+    if (!look.minimizeButton) window->setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    if (look.bannerLeft == kNoBanner) return;
+    makeBanner(window, look.bannerLeft == kBannerCentred ? (setup.width - kBannerWidthTw) / 2
+                                                         : look.bannerLeft);
+    if (look.lineBelowBanner) {
+        auto* line = new QFrame(window);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        placeTw(line, 120, kBannerHeightTw + 15, setup.width - 240, 30);
+    }
 }
 
 void setBackColor(QWidget* w, const QColor& color) {

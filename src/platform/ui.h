@@ -1,6 +1,6 @@
 #pragma once
-// Helpers every window uses: twips to pixels, the banner, colours, "Always on Top", and a
-// scroll bar that tells a finished change from the steps of a drag.
+// Helpers every window uses: twips to pixels, the window set-up and the banner, colours,
+// "Always on Top", and a scroll bar that tells a finished change from the steps of a drag.
 
 #include <QColor>
 #include <QFont>
@@ -18,12 +18,54 @@ constexpr int twips(int tw) { return (tw + 7) / 15; }
 
 // Places a widget at (left, top) with a size, all in twips (relative to its parent).
 void placeTw(QWidget* w, int left, int top, int width, int height);
-void moveTw(QWidget* w, int left, int top);
 // Gives a window a fixed client size in twips (no resizing, no maximize button).
 void fixWindowSizeTw(QWidget* window, int width, int height);
 
 // The banner across the top of a window: 12015 x 1095 twips at (left, top).
+constexpr int kBannerWidthTw = 12015, kBannerHeightTw = 1095;
 QLabel* makeBanner(QWidget* parent, int left = 240, int top = 0);
+
+// WindowSetup::bannerLeft, besides a left edge in twips:
+constexpr int kNoBanner = -1;       // no banner
+constexpr int kBannerCentred = -2;  // centred across the window's width
+
+// A title bar with the close button only, on a window of `type` (Qt::Window or Qt::Tool).
+constexpr Qt::WindowFlags closeOnlyTitleBar(Qt::WindowType type) {
+    return type | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+           Qt::WindowCloseButtonHint;
+}
+
+// How a window looks beyond its name, caption and size; windows of one kind share it.
+struct WindowLook {
+    Qt::WindowFlags flags = {};    // type and title-bar hints; none: as constructed
+    bool fixedSize = true;         // false: resizable
+    bool minimizeButton = true;    // false: the title bar has none
+    bool deleteOnClose = true;     // discarded when it closes
+    double fontPoints = 0;         // the controls' font (labels set their own); 0: inherited
+    int bannerLeft = kNoBanner;    // the banner's left edge (top 0), kBannerCentred, kNoBanner
+    bool lineBelowBanner = false;  // a sunken line across the window under the banner
+};
+// The equaliser and dynamics editors: 8-point controls, no minimize button, the banner at
+// `bannerLeft`.
+constexpr WindowLook editorLook(int bannerLeft) {
+    return {.minimizeButton = false, .fontPoints = 8, .bannerLeft = bannerLeft};
+}
+// The analyser, the meter pages, the delay and the bypass window: a close-only title bar,
+// 8.25-point controls, the banner centred above a line.
+inline constexpr WindowLook kBannerDialogLook{.flags = closeOnlyTitleBar(Qt::Window),
+                                              .fontPoints = 8.25,
+                                              .bannerLeft = kBannerCentred,
+                                              .lineBelowBanner = true};
+
+// What a tool or editor window's constructor sets up before it builds its controls.
+struct WindowSetup {
+    const char* name;   // object name
+    QString title;      // caption
+    int width, height;  // client size in twips
+    WindowLook look;
+};
+// Sets the window up as `setup` says; the banner, if any, becomes its first child.
+void setUpWindow(QWidget* window, const WindowSetup& setup);
 
 // Background colour of a label or frame (autoFillBackground on).
 void setBackColor(QWidget* w, const QColor& color);

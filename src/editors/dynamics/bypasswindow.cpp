@@ -65,14 +65,12 @@ bool isWidthBox(int box) {
 }  // namespace
 
 Form_Bypass::Form_Bypass(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(link) {
-    setObjectName(QStringLiteral("Form_Bypass"));
-    setUpWindow(this, Qt::Window, QStringLiteral("Bypass-Settings"), kWindowW, kWindowH);
+    setUpWindow(this, {"Form_Bypass", QStringLiteral("Bypass-Settings"), kWindowW, kWindowH,
+                       kBannerDialogLook});
     buildControls();
 }
 
 void Form_Bypass::buildControls() {
-    makeBannerAndLine(this, kWindowW);
-
     const QString frameTitles[2] = {QStringLiteral("Left Bypass"), QStringLiteral("Right Bypass")};
     for (int side = 0; side < 2; ++side) {
         auto* frame = new QGroupBox(frameTitles[side], this);

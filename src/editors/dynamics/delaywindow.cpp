@@ -76,14 +76,12 @@ VbScrollBar* bar(QWidget* parent, const QString& name, int max, int top) {
 }  // namespace
 
 Form_DELAY::Form_DELAY(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(link) {
-    setObjectName(QStringLiteral("Form_DELAY"));
-    setUpWindow(this, Qt::Window, QStringLiteral("DELAY-Setting"), kWindowW, kWindowH);
+    setUpWindow(this, {"Form_DELAY", QStringLiteral("DELAY-Setting"), kWindowW, kWindowH,
+                       kBannerDialogLook});
     buildControls();
 }
 
 void Form_DELAY::buildControls() {
-    makeBannerAndLine(this, kWindowW);
-
     auto* frame = new QGroupBox(QStringLiteral("Delay"), this);
     frame->setObjectName(QStringLiteral("FrameDELAY"));
     placeTw(frame, kFrameLeft, kFrameTop, kFrameW, kFrameH);

@@ -135,18 +135,20 @@ void selectOption(OptionGroup& group, int index, const std::function<void(int)>&
 }  // namespace
 
 Form_IO::Form_IO(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(link) {
-    setObjectName(QStringLiteral("Form_IO"));
-    setUpWindow(this, Qt::Window, QStringLiteral("I/O / FBD / General-Settings"), kWindowW,
-                kWindowH);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
+    setUpWindow(this, {"Form_IO",
+                       QStringLiteral("I/O / FBD / General-Settings"),
+                       kWindowW,
+                       kWindowH,
+                       {.flags = closeOnlyTitleBar(Qt::Window),
+                        .minimizeButton = false,
+                        .fontPoints = 8.25,
+                        .bannerLeft = kBannerCentred}});
     buildControls();
 }
 
 Form_IO::~Form_IO() = default;
 
 void Form_IO::buildControls() {
-    makeBanner(this, (kWindowW - 12015) / 2, 0);
-
     std::array<QGroupBox*, kFrames> frames{};
     for (int f = 0; f < kFrames; ++f) {
         const FrameLayout& l = kFrameLayout[f];

@@ -87,18 +87,12 @@ QStringList Form_WIDTH::buildWidthTables(int i) {
 }
 
 Form_WIDTH::Form_WIDTH(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_WIDTH"));
-    setWindowTitle(QStringLiteral("Width-Settings"));
-    fixWindowSizeTw(this, 12255, 6015);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setFont(sansFont(8));
+    setUpWindow(this,
+                {"Form_WIDTH", QStringLiteral("Width-Settings"), 12255, 6015, editorLook(120)});
     buildControls();
 }
 
 void Form_WIDTH::buildControls() {
-    makeBanner(this, 120, 0);
-
     labelNA_ = new QLabel(QStringLiteral("Width is not active in Dual Modo Mode!"), this);
     labelNA_->setObjectName(QStringLiteral("LabelNA"));
     labelNA_->setFont(sansFont(10, true));

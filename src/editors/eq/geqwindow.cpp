@@ -64,18 +64,11 @@ VbScrollBar* geqBar(QWidget* parent, const QString& name, int left, int top, int
 }  // namespace
 
 Form_GEQR::Form_GEQR(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_GEQR"));
-    setWindowTitle(QStringLiteral("GEQ Settings"));
-    fixWindowSizeTw(this, 12840, 6735);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setFont(sansFont(8));  // the controls' font; labels set their own
+    setUpWindow(this, {"Form_GEQR", QStringLiteral("GEQ Settings"), 12840, 6735, editorLook(360)});
     buildControls();
 }
 
 void Form_GEQR::buildControls() {
-    makeBanner(this, 360, 0);
-
     for (int band = 0; band < kGeqBands; ++band) {
         const int left = kBandLeft + kBandPitch * band;
         // Labels stand centred over their slider column.
