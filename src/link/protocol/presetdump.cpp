@@ -9,8 +9,6 @@ namespace veltrana {
 
 namespace {
 
-using DumpBytes = std::array<std::uint8_t, PresetDump::kSize>;
-
 // The members of a repeated group and the parameter each is.
 template <class Group>
 struct Member {
@@ -51,16 +49,27 @@ DumpSpot keptAt(Param param, Side side, int band) {
     return *spot;
 }
 
-int readAt(const DumpBytes& bytes, const DumpSpot& at) {
+// Bytes kept outside a PresetDump must be a whole dump's.
+void requireDumpSize(std::size_t size) {
+    if (size != std::size_t(PresetDump::kSize))
+        throw std::invalid_argument("PresetDump: " + std::to_string(size) + " bytes are no dump (" +
+                                    std::to_string(PresetDump::kSize) + ")");
+}
+
+int readAt(std::span<const std::uint8_t> bytes, const DumpSpot& at) {
     return at.width == 1 ? bytes[at.position] : bytes[at.position] * 128 + bytes[at.position + 1];
 }
 
-void writeAt(DumpBytes& bytes, const DumpSpot& at, int value) {
+// Refuses a value the spot's bytes cannot hold.
+void checkFits(const DumpSpot& at, int value) {
     const int limit = at.width == 1 ? 127 : 16383;
     if (value < 0 || value > limit)
         throw std::invalid_argument("PresetDump: value " + std::to_string(value) + " for byte " +
                                     std::to_string(at.position) + " is outside 0.." +
                                     std::to_string(limit));
+}
+
+void putAt(std::span<std::uint8_t> bytes, const DumpSpot& at, int value) {
     if (at.width == 1) {
         bytes[at.position] = std::uint8_t(value);
     } else {
@@ -70,7 +79,8 @@ void writeAt(DumpBytes& bytes, const DumpSpot& at, int value) {
 }
 
 template <class Group, std::size_t N>
-Group readGroup(const DumpBytes& bytes, Side side, int band, const Member<Group> (&layout)[N]) {
+Group readGroup(std::span<const std::uint8_t> bytes, Side side, int band,
+                const Member<Group> (&layout)[N]) {
     Group group;
     for (const auto& m : layout) group.*m.field = readAt(bytes, keptAt(m.param, side, band));
     return group;
@@ -128,12 +138,33 @@ std::uint8_t PresetDump::byte(int position) const {
     return bytes_[position];
 }
 
+int dumpValue(std::span<const std::uint8_t> bytes, Param param, Side side, int band) {
+    requireDumpSize(bytes.size());
+    return readAt(bytes, keptAt(param, side, band));
+}
+
+void setPeqBand(std::span<std::uint8_t> bytes, Side side, int band, const PeqBand& peq) {
+    requireDumpSize(bytes.size());
+    // All or nothing: a refused member leaves the bytes as they were.
+    for (const auto& m : kPeqLayout) checkFits(keptAt(m.param, side, band), peq.*m.field);
+    for (const auto& m : kPeqLayout) putAt(bytes, keptAt(m.param, side, band), peq.*m.field);
+}
+
+int PeqBand::*peqBandMember(Param param) {
+    for (const auto& m : kPeqLayout)
+        if (m.param == param) return m.field;
+    throw std::invalid_argument(std::string("PeqBand: no member holds the ") +
+                                paramRow(param).name);
+}
+
 int PresetDump::value(Param param, Side side, int band) const {
-    return readAt(bytes_, keptAt(param, side, band));
+    return dumpValue(bytes_, param, side, band);
 }
 
 void PresetDump::setValue(Param param, Side side, int band, int value) {
-    writeAt(bytes_, keptAt(param, side, band), value);
+    const DumpSpot at = keptAt(param, side, band);
+    checkFits(at, value);
+    putAt(bytes_, at, value);
 }
 
 int PresetDump::geqBandGain(Side side, int band) const {
@@ -145,9 +176,7 @@ PeqBand PresetDump::peqBand(Side side, int band) const {
 }
 
 void PresetDump::setPeqBand(Side side, int band, const PeqBand& peq) {
-    DumpBytes patched = bytes_;  // all or nothing: a refused member leaves the dump as it was
-    for (const auto& m : kPeqLayout) writeAt(patched, keptAt(m.param, side, band), peq.*m.field);
-    bytes_ = patched;
+    veltrana::setPeqBand(bytes_, side, band, peq);
 }
 
 DeqBand PresetDump::deqBand(Side side, int band) const {

@@ -13,6 +13,7 @@
 #include <QString>
 #include <array>
 #include <optional>
+#include <span>
 
 #include "link/protocol/parameters.h"
 #include "link/protocol/sysextext.h"
@@ -69,6 +70,21 @@ int dynChannelPosition(Side side);         // 9 bytes
 int limiterChannelPosition(Side side);     // 6 bytes
 int bypassPosition(BypassModule module, Side side);
 
+// The member of a PeqBand that holds one of the four PEQ parameters; any other parameter is
+// refused with std::invalid_argument.
+int PeqBand::*peqBandMember(Param param);
+
+// The values of Param::ProtectFlag.
+constexpr int kProtectedFlag = 2, kUnprotectedFlag = 1;
+
+// A dump's 378 bytes kept outside a PresetDump, whether or not they form a SysEx yet (the
+// link's settings bytes are zeros until the first read), read and patched as PresetDump
+// reads and patches its own, with the same refusals; bytes of another count are refused with
+// std::invalid_argument.
+int dumpValue(std::span<const std::uint8_t> bytes, Param param, Side side = Side::Left,
+              int band = 0);
+void setPeqBand(std::span<std::uint8_t> bytes, Side side, int band, const PeqBand& peq);
+
 class PresetDump {
   public:
     static constexpr int kSize = 378;
@@ -123,8 +139,10 @@ class PresetDump {
     // The name padded with blanks to 16 characters, or cut to 16; characters outside ASCII
     // are refused.
     void setName(const QString& name);
-    bool isProtected() const { return value(Param::ProtectFlag) == 2; }
-    void setProtected(bool on) { setValue(Param::ProtectFlag, on ? 2 : 1); }
+    bool isProtected() const { return value(Param::ProtectFlag) == kProtectedFlag; }
+    void setProtected(bool on) {
+        setValue(Param::ProtectFlag, on ? kProtectedFlag : kUnprotectedFlag);
+    }
 
   private:
     explicit PresetDump(const std::uint8_t* data);

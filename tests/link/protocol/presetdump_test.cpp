@@ -214,6 +214,29 @@ TEST_F(PresetDumpTest, RefusedPatchesLeaveTheDumpAlone) {
     EXPECT_THROW(dump.value(Param::DeqGain, Side::Left, 3), std::out_of_range);
 }
 
+// The link keeps its bytes outside a PresetDump, zeros until the first read: they are read
+// and patched through the same table, all or nothing.
+TEST(PresetDumpBytes, BytesKeptElsewhereReadAndPatchLikeADump) {
+    std::array<std::uint8_t, PresetDump::kSize> bytes{};
+    setPeqBand(bytes, Side::Right, 2, PeqBand{30, 600, 105, 3});
+    std::vector<int> changed;
+    for (int i = 0; i < PresetDump::kSize; ++i)
+        if (bytes[i] != 0) changed.push_back(i);
+    EXPECT_EQ(changed, (std::vector<int>{142, 143, 144, 145, 146}));
+    EXPECT_EQ(dumpValue(bytes, Param::PeqFrequency, Side::Right, 2), 600);
+    EXPECT_EQ(dumpValue(bytes, Param::PeqMode, Side::Right, 2), 3);
+
+    const auto before = bytes;
+    EXPECT_THROW(setPeqBand(bytes, Side::Left, 0, PeqBand{1, 16384, 3, 4}), std::invalid_argument);
+    EXPECT_THROW(setPeqBand(bytes, Side::Left, 10, PeqBand{}), std::out_of_range);
+    EXPECT_EQ(bytes, before);
+
+    Bytes shortDump(PresetDump::kSize - 1, 0);
+    EXPECT_THROW(dumpValue(shortDump, Param::DeviceId), std::invalid_argument);
+    EXPECT_THROW(setPeqBand(shortDump, Side::Left, 0, PeqBand{}), std::invalid_argument);
+    EXPECT_THROW(peqBandMember(Param::DeqGain), std::invalid_argument);
+}
+
 TEST_F(PresetDumpTest, ChannelModeCode) {
     struct Case {
         int mode;
