@@ -21,6 +21,7 @@
 #include "editors/eq/peqfile.h"
 #include "editors/eq/peqwrite.h"
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "monitor/screenloader.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
@@ -66,6 +67,18 @@ QString frequencyText(int index) {
 int rawValue(const QTreeWidgetItem* row, int column) {
     return row->text(column).toInt();
 }
+
+// The raw columns and the parameter each shows.
+struct RawColumn {
+    int column;
+    Param param;
+};
+constexpr RawColumn kRawColumns[] = {
+    {Form_PEQ::ColMO, Param::PeqMode},
+    {Form_PEQ::ColFQ, Param::PeqFrequency},
+    {Form_PEQ::ColBW, Param::PeqBandwidth},
+    {Form_PEQ::ColGA, Param::PeqGain},
+};
 
 struct TextLayout {
     const char* name;
@@ -256,7 +269,7 @@ void Form_PEQ::load() {
     bandwidthList_->addItems(bandwidthTexts_);
     bandwidthList_->setCurrentIndex(kDesignBandwidthRow);
     channelMode_->setText(channelModeCaption(link.ChannelModeCode, channelMode_->text()));
-    link.screenSwitch(kPeqModule);  // before the lists are filled
+    link.screenSwitch(modules::kPeq);  // before the lists are filled
     loadOthers();
     fillListsFromImage();
     setFrameEnabled(false);
@@ -287,13 +300,9 @@ void Form_PEQ::loadListData(Side side) {
     QTreeWidget* view = list(side);
     view->clear();
     for (int band = 0; band < kPeqBandCount; ++band) {
-        const int at = peqBandPosition(side, band);
         auto* row = new QTreeWidgetItem(view, {QString::number(band + 1)});
-        const auto byte = [&](int k) { return int(link_.ImageByte(at + k)); };
-        row->setText(ColMO, QString::number(byte(4)));
-        row->setText(ColFQ, QString::number(byte(1) * 128 + byte(2)));
-        row->setText(ColBW, QString::number(byte(0)));
-        row->setText(ColGA, QString::number(byte(3)));
+        for (const RawColumn& c : kRawColumns)
+            row->setText(c.column, QString::number(imageValue(link_, c.param, side, band)));
     }
 }
 
@@ -324,14 +333,14 @@ void Form_PEQ::fillListsFromImage() {
 }
 
 PeqBand Form_PEQ::rowValues(const QTreeWidgetItem* row) const {
-    return {rawValue(row, ColBW), rawValue(row, ColFQ), rawValue(row, ColGA), rawValue(row, ColMO)};
+    PeqBand v;
+    for (const RawColumn& c : kRawColumns) v.*peqBandMember(c.param) = rawValue(row, c.column);
+    return v;
 }
 
 void Form_PEQ::setRowValues(QTreeWidgetItem* row, const PeqBand& v) {
-    row->setText(ColMO, QString::number(v.mode));
-    row->setText(ColFQ, QString::number(v.frequency));
-    row->setText(ColBW, QString::number(v.bandwidth));
-    row->setText(ColGA, QString::number(v.gain));
+    for (const RawColumn& c : kRawColumns)
+        row->setText(c.column, QString::number(v.*peqBandMember(c.param)));
     showRowTexts(row);
 }
 
@@ -427,7 +436,7 @@ void Form_PEQ::toggleMode(Side side) {
         const int toggled = 1 - mode;
         row->setText(ColMO, QStringLiteral("0%1").arg(toggled));
         // One message to this list's channel, whatever the write mode and the link say.
-        link_.writeSetting(kPeqModule, peqOffsets(side, band).mode, 1, toggled);
+        writeParam(link_, Param::PeqMode, side, band, toggled);
     }
     showListTexts(side);
     view->setCurrentItem(row);

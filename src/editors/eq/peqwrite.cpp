@@ -1,46 +1,43 @@
 #include "peqwrite.h"
 
+#include <algorithm>
+
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "platform/savedsettings.h"
 
 namespace veltrana {
 
-PeqOffsets peqOffsets(Side side, int band) {
-    // The write addresses are grouped by parameter, the right channel ten bands later.
-    const int r = side == Side::Right ? 10 : 0;
-    return {83 + r + band, 3 + r + band, 63 + r + band, 23 + 2 * r + 2 * band};
-}
+namespace {
+
+// A band's parameters in the order their messages go.
+constexpr Param kWriteOrder[] = {Param::PeqMode, Param::PeqBandwidth, Param::PeqGain,
+                                 Param::PeqFrequency};
+
+}  // namespace
 
 bool peqBlockWriteChosen(const SavedSettings& settings) {
     return settings.GetInt(QStringLiteral("IO"), QStringLiteral("PEQMode"), 1) != 0;
 }
 
 bool peqBandValid(int band, const PeqBand& v) {
-    const auto within = [](int x, int max) { return x >= 0 && x <= max; };
-    return within(band, kPeqBandCount - 1) && within(v.mode, kPeqMaxMode) &&
-           within(v.frequency, kPeqMaxFrequency) && within(v.bandwidth, kPeqMaxBandwidth) &&
-           within(v.gain, kPeqMaxGain);
+    if (band < 0 || band >= kPeqBandCount) return false;
+    return std::ranges::all_of(kWriteOrder, [&v](Param p) {
+        const int x = v.*peqBandMember(p);
+        return x >= paramRow(p).min && x <= paramRow(p).max;
+    });
 }
 
 bool writePeqBandParams(DeviceLink& link, Side side, int band, const PeqBand& values) {
     if (!peqBandValid(band, values)) return false;
-    const PeqOffsets at = peqOffsets(side, band);
-    link.writeSetting(kPeqModule, at.mode, 1, values.mode);
-    link.writeSetting(kPeqModule, at.bandwidth, 1, values.bandwidth);
-    link.writeSetting(kPeqModule, at.gain, 1, values.gain);
-    link.writeSetting(kPeqModule, at.frequency, 2, values.frequency);
+    for (Param p : kWriteOrder) writeParam(link, p, side, band, values.*peqBandMember(p));
     return true;
 }
 
 bool patchPeqBand(std::array<std::uint8_t, 378>& bytes, Side side, int band,
                   const PeqBand& values) {
     if (!peqBandValid(band, values)) return false;
-    const int at = peqBandPosition(side, band);
-    bytes[at] = std::uint8_t(values.bandwidth);
-    bytes[at + 1] = std::uint8_t(values.frequency / 128);
-    bytes[at + 2] = std::uint8_t(values.frequency % 128);
-    bytes[at + 3] = std::uint8_t(values.gain);
-    bytes[at + 4] = std::uint8_t(values.mode);
+    setPeqBand(bytes, side, band, values);
     return true;
 }
 

@@ -34,21 +34,14 @@ namespace veltrana {
 class DeviceLink;
 class SavedSettings;
 
-constexpr int kPeqModule = 1;
-constexpr int kPeqBandCount = 10;
-constexpr int kPeqMaxMode = 3;
-constexpr int kPeqMaxFrequency = 600;
-constexpr int kPeqMaxBandwidth = 30;
-constexpr int kPeqMaxGain = 105;
+// The editors' ranges of a band, as the parameter table gives them.
+constexpr int kPeqBandCount = PresetDump::kPeqBands;
+constexpr int kPeqMaxMode = paramRow(Param::PeqMode).max;
+constexpr int kPeqMaxFrequency = paramRow(Param::PeqFrequency).max;
+constexpr int kPeqMaxBandwidth = paramRow(Param::PeqBandwidth).max;
+constexpr int kPeqMaxGain = paramRow(Param::PeqGain).max;
 constexpr int kPeqMaxParametricGain = 60;  // -15 dB: the lowest gain of modes 0 and 1
 constexpr int kPeqBlockPauseMs = 200;      // after a band's block write
-
-// SettingWrite offsets of band 0..9 (module 1). The frequency takes two bytes from its
-// offset on.
-struct PeqOffsets {
-    int mode, bandwidth, gain, frequency;
-};
-PeqOffsets peqOffsets(Side side, int band);
 
 // The channels an edit goes to.
 struct PeqTargets {
@@ -65,7 +58,7 @@ bool peqBandValid(int band, const PeqBand& values);
 // The four messages of one band of one channel, with the selector from ChannelModeCode.
 bool writePeqBandParams(DeviceLink& link, Side side, int band, const PeqBand& values);
 
-// Sets the band's five bytes (bandwidth/type, frequency high, frequency low, gain, mode).
+// Sets the band's five bytes in the dump (setPeqBand), unless peqBandValid refuses it.
 bool patchPeqBand(std::array<std::uint8_t, 378>& bytes, Side side, int band,
                   const PeqBand& values);
 

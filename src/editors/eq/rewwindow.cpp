@@ -218,7 +218,7 @@ bool Form_REW::stereoLink() const {
 void Form_REW::load() {
     if (!link_.openingRead(this)) return;
     showChannelMode();
-    link_.screenSwitch(kPeqModule);
+    link_.screenSwitch(modules::kPeq);
 }
 
 void Form_REW::showChannelMode() {
