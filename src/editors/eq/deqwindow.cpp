@@ -11,6 +11,8 @@
 #include <QTabWidget>
 
 #include "link/devicelink.h"
+#include "link/parameterio.h"
+#include "link/protocol/presetdump.h"
 #include "monitor/screenloader.h"
 #include "platform/ui.h"
 #include "tables/valuetables.h"
@@ -19,60 +21,30 @@ using namespace veltrana;
 
 namespace {
 
-constexpr int kModule = 2;  // the dynamic equaliser's device module
 constexpr int kBandwidthBar = 6;
 constexpr int kBandPassMode = 4;
-constexpr int kBands = 3;
+constexpr int kBands = PresetDump::kDeqBands;
 
-// The device's address map of one band parameter: the SettingWrite offsets of band 1 (the
-// other bands follow at one step per band, a step being the value's byte count), and where
-// the value lies in a band record of the dump. The device groups its write offsets by
-// parameter and side, the dump by band and side.
-struct DeqParam {
-    int index;    // bar index 0..6, or the mode
-    int base[2];  // left, right
-    int bytes;    // 1, or 2 for a 14-bit value (high 7 bits first)
-    int field;    // byte within the 11-byte band record
-};
-constexpr DeqParam kParams[] = {
-    {0, {3, 6}, 1, 0},                       // gain
-    {1, {9, 12}, 1, 1},                      // threshold
-    {2, {15, 18}, 1, 2},                     // ratio
-    {3, {21, 27}, 2, 3},                     // attack
-    {4, {33, 39}, 2, 5},                     // release
-    {Form_DEQ::kModeIndex, {45, 48}, 1, 7},  // mode
-    {5, {51, 57}, 2, 8},                     // frequency
-    {6, {63, 66}, 1, 10},                    // bandwidth
-};
-
-const DeqParam* deqParam(int index) {
-    for (const DeqParam& p : kParams)
-        if (p.index == index) return &p;
-    return nullptr;
-}
-
-// Band records: left band 1 at 189, right band 1 at 222, 11 bytes per band.
-constexpr int kRecordStart[2] = {189, 222};
-constexpr int kRecordSize = 11;
-
-// The bars of one channel, by index: caption, the values at the left and right ends (gain
-// and threshold run from 60 at the left to 0 at the right, so moving right raises them), the
-// value at design, the unit the tooltips add, and the row in the frame (twips).
+// The bars of one channel, by index: the parameter, caption, whether the bar is reversed
+// (gain and threshold run from their top at the left to 0 at the right, so moving right
+// raises them), the value at design, the unit the tooltips add, and the row in the frame
+// (twips).
 struct BarLayout {
+    Param param;
     const char* caption;
-    int leftEnd, rightEnd;
+    bool reversed;
     int design;
     const char* unit;
     int top;
 };
 constexpr BarLayout kBarLayout[Form_DEQ::kBars] = {
-    {"Gain :", 60, 0, 30, "", 240},
-    {"Treshold :", 60, 0, 0, "", 720},
-    {"Ratio :", 0, 10, 0, "", 1200},
-    {"Attack Time (ms) :", 0, 200, 0, " ms", 1680},
-    {"Release Time :", 0, 255, 0, " ms", 2160},
-    {"Frequency :", 0, 600, 0, " Hz", 3120},
-    {"Bandwidth :", 0, 19, 0, " Oc", 3600},
+    {Param::DeqGain, "Gain :", true, 30, "", 240},
+    {Param::DeqThreshold, "Treshold :", true, 0, "", 720},
+    {Param::DeqRatio, "Ratio :", false, 0, "", 1200},
+    {Param::DeqAttack, "Attack Time (ms) :", false, 0, " ms", 1680},
+    {Param::DeqRelease, "Release Time :", false, 0, " ms", 2160},
+    {Param::DeqFrequency, "Frequency :", false, 0, " Hz", 3120},
+    {Param::DeqBandwidth, "Bandwidth :", false, 0, " Oc", 3600},
 };
 constexpr int kThresholdBar = 1;
 
@@ -102,6 +74,13 @@ QFont valueFont() {
 
 QString indexed(const char* name, int index) {
     return QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(index);
+}
+
+// The parameter a bar index or the mode stands for; nothing for any other index.
+std::optional<Param> deqParam(int index) {
+    if (index == Form_DEQ::kModeIndex) return Param::DeqFilterMode;
+    if (index < 0 || index >= Form_DEQ::kBars) return std::nullopt;
+    return kBarLayout[index].param;
 }
 
 }  // namespace
@@ -193,7 +172,9 @@ void Form_DEQ::buildFrame(Side side) {
 
         auto* bar = new VbScrollBar(Qt::Horizontal, frame);
         bar->setObjectName(indexed(side == Left ? "FSBLeft" : "FSBRight", k));
-        bar->setVbRange(row.leftEnd, row.rightEnd);
+        const ParamRow& range = paramRow(row.param);
+        bar->setVbRange(row.reversed ? range.max : range.min,
+                        row.reversed ? range.min : range.max);
         bar->setValue(row.design);
         bar->setSingleStep(1);
         bar->setPageStep(1);
@@ -240,7 +221,7 @@ void Form_DEQ::load() {
     link_.DeqSendEnabled = false;
     loadDeqBand();
     link_.DeqSendEnabled = true;
-    link_.screenSwitch(kModule);  // after the controls are filled
+    link_.screenSwitch(modules::kDeq);  // after the controls are filled
 }
 
 void Form_DEQ::fillTextTable() {
@@ -253,12 +234,12 @@ void Form_DEQ::fillTextTable() {
     paramTexts_[6] = DeqBandwidthTable();
 }
 
+int Form_DEQ::shownBand() const {
+    return currentBand_ >= 1 && currentBand_ <= kBands ? currentBand_ - 1 : 0;
+}
+
 int Form_DEQ::recordValue(Side side, int index) const {
-    const DeqParam* p = deqParam(index);
-    const int band = currentBand_ >= 1 && currentBand_ <= kBands ? currentBand_ : 1;
-    const int at = kRecordStart[side] + kRecordSize * (band - 1) + p->field;
-    const auto& bytes = link_.SettingsBytes;
-    return p->bytes == 2 ? bytes[at] * 128 + bytes[at + 1] : bytes[at];
+    return dumpValue(link_.SettingsBytes, *deqParam(index), veltrana::Side(side), shownBand());
 }
 
 void Form_DEQ::loadDeqBand() {
@@ -329,12 +310,9 @@ void Form_DEQ::modeClick(Side side, int mode) {
 
 void Form_DEQ::writeDeqParam(Side side, int index, int value) {
     deqPage_[0]->setText(QString::number(currentBand_));
-    if (currentBand_ >= 1 && currentBand_ <= kBands)
-        for (const DeqParam& p : kParams) deqBandShift_[p.index] = p.bytes * (currentBand_ - 1);
     if (!link_.DeqSendEnabled) return;
-    const DeqParam* p = deqParam(index);
-    if (!p) return;
-    link_.writeSetting(kModule, p->base[side] + deqBandShift_[index], p->bytes, value);
+    if (const std::optional<Param> p = deqParam(index))
+        writeParam(link_, *p, veltrana::Side(side), shownBand(), value);
 }
 
 // ---- band change and buttons ------------------------------------------------------------

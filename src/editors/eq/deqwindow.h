@@ -51,6 +51,7 @@ class Form_DEQ : public QWidget {
 
     void fillTextTable();
     void loadDeqBand();
+    int shownBand() const;  // 0..2: the band the controls read and write
     int recordValue(Side side, int index) const;
     void showValue(Side side, int bar);
     void barChange(Side side, int bar, int value);
@@ -63,7 +64,6 @@ class Form_DEQ : public QWidget {
 
     veltrana::DeviceLink& link_;
     int currentBand_ = 1;
-    std::array<int, kModeIndex + 1> deqBandShift_{};
     std::array<QStringList, kBars> paramTexts_;  // the value texts of each bar, by value
     bool restoringTab_ = false;
 
