@@ -11,6 +11,7 @@
 #include "editors/dynamics/dyntables.h"
 #include "editors/dynamics/dynwidgets.h"
 #include "link/devicelink.h"
+#include "link/parameterio.h"
 #include "link/protocol/presetdump.h"
 #include "monitor/screenloader.h"
 #include "platform/ui.h"
@@ -20,8 +21,6 @@ using namespace veltrana;
 
 namespace {
 
-constexpr int kModule = 4;  // the dynamics module of the device
-
 enum class TextKind {
     Table,      // row v of the bar's column of value texts
     MinusDb,    // "-12 dB"
@@ -30,31 +29,28 @@ enum class TextKind {
 };
 
 struct DynBar {
+    Param param;
     const char* caption;
-    int min, max, design;  // min above max: a reversed bar, rising in dB to the right
+    bool reversed;  // its range runs from the top at the left, rising in dB to the right
+    int design;
     TextKind text;
     QStringList (*column)();  // the value texts of a Table bar
     const char* toolTipSuffix;
-    bool limiter;   // a field of the limiter record, else of the expander/compressor record
-    int field;      // its first byte in that record
-    int width;      // 1 byte, or 2 (high 7 bits first)
-    int offset[2];  // write offset, left and right
 };
 
 // clang-format off
 const DynBar kDynBars[Form_DYN2::kBars] = {
-    {"Gain :",             60,  0,  30, TextKind::Table,     [] { return GainIndexScale(); }, "",    false, 1, 1, {5, 6}},
-    {"Treshold :",         60,  0,  0,  TextKind::MinusDb,   nullptr,                         "",    false, 2, 1, {7, 8}},
-    {"Ratio :",            0,   15, 0,  TextKind::Table,     [] { return DynRatioList(); },   "",    false, 3, 1, {9, 10}},
-    {"Attack Time (ms) :", 0,   200, 0, TextKind::Table,     [] { return AttackTable(); },    " ms", false, 4, 2, {11, 13}},
-    {"Release Time :",     0,   255, 0, TextKind::Table,     [] { return ReleaseTable(); },   " ms", false, 6, 2, {15, 17}},
-    {"Delta Knee :",       0,   30, 0,  TextKind::Db,        nullptr,                         "",    false, 8, 1, {19, 20}},
-    {"Hold Time (ms) :",   0,   200, 0, TextKind::Table,     [] { return HoldTable(); },      " ms", true,  0, 2, {21, 23}},
-    {"Treshold :",         240, 0,  0,  TextKind::Threshold, nullptr,                         "",    true,  2, 2, {25, 27}},
-    {"Release Time :",     0,   255, 0, TextKind::Table,     [] { return ReleaseTable(); },   " ms", true,  4, 2, {29, 31}},
+    {Param::DynGain,          "Gain :",             true,  30, TextKind::Table,     [] { return GainIndexScale(); }, ""},
+    {Param::DynThreshold,     "Treshold :",         true,  0,  TextKind::MinusDb,   nullptr,                         ""},
+    {Param::DynRatio,         "Ratio :",            false, 0,  TextKind::Table,     [] { return DynRatioList(); },   ""},
+    {Param::DynAttack,        "Attack Time (ms) :", false, 0,  TextKind::Table,     [] { return AttackTable(); },    " ms"},
+    {Param::DynRelease,       "Release Time :",     false, 0,  TextKind::Table,     [] { return ReleaseTable(); },   " ms"},
+    {Param::DynKnee,          "Delta Knee :",       false, 0,  TextKind::Db,        nullptr,                         ""},
+    {Param::LimiterHold,      "Hold Time (ms) :",   false, 0,  TextKind::Table,     [] { return HoldTable(); },      " ms"},
+    {Param::LimiterThreshold, "Treshold :",         true,  0,  TextKind::Threshold, nullptr,                         ""},
+    {Param::LimiterRelease,   "Release Time :",     false, 0,  TextKind::Table,     [] { return ReleaseTable(); },   " ms"},
 };
 // clang-format on
-constexpr int kModeOffset[2] = {3, 4};  // the mode is byte 0 of the expander/compressor record
 constexpr int kKneeBar = 5;
 constexpr int kFirstLimiterBar = 6;
 
@@ -75,15 +71,9 @@ QString indexed(const QString& name, int index) {
     return QStringLiteral("%1_%2").arg(name).arg(index);
 }
 
-int readField(const DeviceLink& link, int position, int width) {
-    const auto& bytes = link.SettingsBytes;
-    return width == 2 ? bytes[position] * 128 + bytes[position + 1] : bytes[position];
-}
-
-// First byte of one side's expander/compressor or limiter record (side 0 left, 1 right).
-int recordPosition(bool limiter, int side) {
-    const auto s = static_cast<veltrana::Side>(side);
-    return limiter ? limiterChannelPosition(s) : dynChannelPosition(s);
+// A parameter's value in the settings bytes (side 0 left, 1 right).
+int readField(const DeviceLink& link, Param param, int side) {
+    return dumpValue(link.SettingsBytes, param, veltrana::Side(side));
 }
 
 }  // namespace
@@ -168,9 +158,11 @@ void Form_DYN2::buildSide(Side side, int left) {
         const DynBar& d = kDynBars[k];
         const bool limiter = k >= kFirstLimiterBar;
         const int top = kFirstRowTop[limiter ? 1 : 0] + kRowPitch * (limiter ? k - kFirstLimiterBar : k);
+        const ParamRow& range = paramRow(d.param);
         const BarRow row = makeBarRow(frames_[side][limiter ? 1 : 0], kRowLayout, top,
-                                      QLatin1String(d.caption), indexed(barName, k), d.min, d.max,
-                                      d.design, indexed(QStringLiteral("Label_DYN") + letter, k),
+                                      QLatin1String(d.caption), indexed(barName, k),
+                                      d.reversed ? range.max : range.min,
+                                      d.reversed ? range.min : range.max, d.design, indexed(QStringLiteral("Label_DYN") + letter, k),
                                       Qt::AlignRight);
         connect(row.bar, &VbScrollBar::change, this, [this, side, k](int v) { barChange(side, k, v); });
         connect(row.bar, &VbScrollBar::scroll, this, [this, side, k](int v) { barScroll(side, k, v); });
@@ -194,7 +186,7 @@ void Form_DYN2::load() {
     loadDynFromImage();
     link_.DynSendEnabled = true;
     showAllValues();
-    link_.screenSwitch(kModule);
+    link_.screenSwitch(modules::kDyn);
 }
 
 void Form_DYN2::fillParamTextTable() {
@@ -218,15 +210,12 @@ void Form_DYN2::loadDynFromImage() {
     // Options and bars raise their handlers as a user's edit would: in stereo link each left
     // control mirrors into the right one, which then gets its own stored value.
     for (Side side : {Left, Right}) {
-        const int mode = link_.SettingsBytes[recordPosition(false, side)];
+        const int mode = readField(link_, Param::DynMode, side);
         if (mode == 0 || mode == 1) options_[side][mode]->setChecked(true);
     }
-    for (int k = 0; k < kBars; ++k) {
-        const DynBar& d = kDynBars[k];
+    for (int k = 0; k < kBars; ++k)
         for (Side side : {Left, Right})
-            bars_[side][k]->setValue(
-                readField(link_, recordPosition(d.limiter, side) + d.field, d.width));
-    }
+            bars_[side][k]->setValue(readField(link_, kDynBars[k].param, side));
 }
 
 void Form_DYN2::showAllValues() {
@@ -264,10 +253,11 @@ void Form_DYN2::showValue(Side side, int k) {
 
 void Form_DYN2::writeDynParam(Side side, int k, int value) {
     if (!link_.DynSendEnabled) return;
+    const veltrana::Side to = veltrana::Side(side);
     if (k == kModeParameter)
-        link_.writeSetting(kModule, kModeOffset[side], 1, value);
+        writeParam(link_, Param::DynMode, to, value);
     else if (k >= 0 && k < kBars)
-        link_.writeSetting(kModule, kDynBars[k].offset[side], kDynBars[k].width, value);
+        writeParam(link_, kDynBars[k].param, to, value);
 }
 
 void Form_DYN2::closeEvent(QCloseEvent* event) {
