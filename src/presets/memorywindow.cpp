@@ -370,9 +370,8 @@ void Form_MEM::storePreset() {
                              checkWP_->isChecked());
     }
     // The image carries the stored preset's header, name and flag until the next read.
-    for (int i = 0; i < kDumpSize; ++i)
-        if (i == kDeviceIdByte || i == kPresetNumberByte || (i >= kNameByte && i <= kProtectByte))
-            link_.SettingsImage[i] = toSysExText(&dump[i], 1);
+    for (Param param : kStorePatched)
+        for (int at : dumpPositions(param)) link_.SettingsImage[at] = toSysExText(&dump[at], 1);
     link_.SendSysExtoDEQ(toSysExText(dump));
     checkWP_->setChecked(false);
     textPreset_->clear();

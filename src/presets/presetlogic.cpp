@@ -6,7 +6,19 @@ namespace {
 constexpr QChar kBackspace(8);
 
 QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+
+// Sets a one-byte field of a dump as a byte, whatever the value.
+void put(Bytes& dump, Param param, int value, int band = 0) {
+    dump[dumpSpot(param, Side::Left, band)->position] = std::uint8_t(value);
+}
 }  // namespace
+
+QList<int> dumpPositions(Param param) {
+    QList<int> positions;
+    for (int band = 0; band < paramRow(param).bands; ++band)
+        positions.append(dumpSpot(param, Side::Left, band)->position);
+    return positions;
+}
 
 QString presetNameChars() {
     return QStringLiteral(" 01234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ+-\\*/_<>()[]#") + kBackspace;
@@ -15,13 +27,14 @@ QString presetNameChars() {
 bool dumpReceived(const Bytes& dump) { return dump.size() == kDumpSize && dump[0] != 0; }
 
 bool dumpProtected(const Bytes& dump) {
-    return dumpReceived(dump) && dump[kProtectByte] == kProtected;
+    return dumpReceived(dump) && dumpValue(dump, Param::ProtectFlag) == kProtectedFlag;
 }
 
 QString dumpName(const Bytes& dump) {
     QString name;
     if (dump.size() != kDumpSize) return name;
-    for (int i = 0; i < kNameLength; ++i) name += QChar(char16_t(dump[kNameByte + i]));
+    for (int i = 0; i < kNameLength; ++i)
+        name += QChar(char16_t(dumpValue(dump, Param::PresetNameChar, Side::Left, i)));
     return name;
 }
 
@@ -30,8 +43,8 @@ QString PresetListEntry(PresetList list, int slot, const Bytes& dump) {
         return list == PresetList::Files ? QStringLiteral("00: ACTUAL SETTINGS")
                                          : QStringLiteral("00:*INITIAL DATA");
     if (!dumpReceived(dump)) return twoDigits(slot) + QStringLiteral(": --EMPTY--");
-    return twoDigits(slot) + QLatin1Char(':') +
-           QLatin1Char(dump[kProtectByte] == kProtected ? '*' : ' ') + dumpName(dump);
+    return twoDigits(slot) + QLatin1Char(':') + QLatin1Char(dumpProtected(dump) ? '*' : ' ') +
+           dumpName(dump);
 }
 
 QString PadRight(const QString& myVar, int myLen, QChar myChr) {
@@ -79,22 +92,23 @@ PresetFileCheck checkPresetFile(const QByteArray& data) {
     return PresetFileCheck::Ok;
 }
 
-static Bytes patchTarget(Bytes dump, int deviceId, int slot, std::uint8_t protectFlag) {
-    dump[kDeviceIdByte] = std::uint8_t(deviceId);
-    dump[kPresetNumberByte] = std::uint8_t(slot);
-    dump[kProtectByte] = protectFlag;
+static Bytes patchTarget(Bytes dump, int deviceId, int slot, int protectFlag) {
+    put(dump, Param::DeviceId, deviceId);
+    put(dump, Param::PresetNumber, slot);
+    put(dump, Param::ProtectFlag, protectFlag);
     return dump;
 }
 
 Bytes patchForStore(Bytes dump, int deviceId, int slot, const QString& name, bool writeProtect) {
-    dump = patchTarget(std::move(dump), deviceId, slot, writeProtect ? kProtected : kUnprotected);
+    dump = patchTarget(std::move(dump), deviceId, slot,
+                       writeProtect ? kProtectedFlag : kUnprotectedFlag);
     const QString padded = PadRight(name.trimmed(), kNameLength, QLatin1Char(' '));
-    for (int i = 0; i < kNameLength; ++i) dump[kNameByte + i] = std::uint8_t(padded[i].unicode());
+    for (int i = 0; i < kNameLength; ++i) put(dump, Param::PresetNameChar, padded[i].unicode(), i);
     return dump;
 }
 
 Bytes patchForLoad(Bytes dump, int deviceId, int slot) {
-    return patchTarget(std::move(dump), deviceId, slot, kUnprotected);
+    return patchTarget(std::move(dump), deviceId, slot, kUnprotectedFlag);
 }
 
 QString cacheFileName(int slot) {

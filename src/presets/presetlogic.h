@@ -2,6 +2,7 @@
 // The preset memory's logic that needs no window: list entry texts, the name filter, file
 // names, the preset file check and the patches applied to a dump before it is sent.
 
+#include "link/protocol/presetdump.h"
 #include "link/protocol/sysextext.h"
 
 #include <QString>
@@ -9,15 +10,16 @@
 
 namespace veltrana::presets {
 
-constexpr int kSlots = 65;      // 0 = current settings, 1..64 stored presets
-constexpr int kDumpSize = 378;
-constexpr int kNameLength = 16;
-constexpr int kDeviceIdByte = 4;
-constexpr int kPresetNumberByte = 7;
-constexpr int kNameByte = 360;
-constexpr int kProtectByte = 376;
-constexpr std::uint8_t kProtected = 2;
-constexpr std::uint8_t kUnprotected = 1;
+constexpr int kSlots = 65;  // 0 = current settings, 1..64 stored presets
+constexpr int kDumpSize = PresetDump::kSize;
+constexpr int kNameLength = PresetDump::kNameLength;
+
+// What a store patches in the dump: the device ID and preset number of its header, the name
+// (one parameter per character) and the protect flag.
+inline constexpr Param kStorePatched[] = {Param::DeviceId, Param::PresetNumber,
+                                          Param::PresetNameChar, Param::ProtectFlag};
+// The dump positions of `param`, one per band.
+QList<int> dumpPositions(Param param);
 
 // The characters the preset name box accepts, as shown in its tooltip (the last one is the
 // backspace key).
