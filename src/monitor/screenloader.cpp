@@ -112,11 +112,8 @@ Form_SCREEN::Form_SCREEN(DeviceLink& link, QWidget* parent)
       // Both pictures take the menu-text colour as their back colour.
       back_(QApplication::palette("QMenu").color(QPalette::WindowText)),
       screen_(kScreenWidth, kScreenHeight, QImage::Format_RGB32) {
-    setObjectName(QStringLiteral("Form_SCREEN"));
-    setWindowTitle(QStringLiteral("Screen-Loader"));
-    setAttribute(Qt::WA_DeleteOnClose);
     // Wide enough for the whole double view (644 x 160 pixels) above the control row.
-    fixWindowSizeTw(this, 9660, 2895);
+    setUpWindow(this, {"Form_SCREEN", QStringLiteral("Screen-Loader"), 9660, 2895, {}});
     screen_.fill(back_);
 
     Picture2 = new QLabel(this);

@@ -57,6 +57,9 @@ inline constexpr WindowLook kBannerDialogLook{.flags = closeOnlyTitleBar(Qt::Win
                                               .bannerLeft = kBannerCentred,
                                               .lineBelowBanner = true};
 
+// The memory window and the byte identifier: no minimize button, the banner centred.
+inline constexpr WindowLook kPresetToolLook{.minimizeButton = false, .bannerLeft = kBannerCentred};
+
 // What a tool or editor window's constructor sets up before it builds its controls.
 struct WindowSetup {
     const char* name;   // object name

@@ -83,13 +83,8 @@ QPushButton* makeButton(QWidget* parent, const char* name, const QString& captio
 }  // namespace
 
 Form_Byte::Form_Byte(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_Byte"));
-    setWindowTitle(QStringLiteral("DEQ 2496 Byte Identiifier"));
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    fixWindowSizeTw(this, kWindowW, kWindowH);
-
-    makeBanner(this, (kWindowW - 12015) / 2, 0);
+    setUpWindow(this, {"Form_Byte", QStringLiteral("DEQ 2496 Byte Identiifier"), kWindowW, kWindowH,
+                       kPresetToolLook});
 
     listView1_ = new QTreeWidget(this);
     listView1_->setObjectName(QStringLiteral("ListView1"));

@@ -119,17 +119,12 @@ static const SlotRule kSaveRule{kSaveTitle, SlotRule::Ignored, kEmptySave, kSave
 static const SlotRule kLoadRule{kLoadTitle, SlotRule::Flagged, {}, {}};
 
 Form_MEM::Form_MEM(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_MEM"));
-    setWindowTitle(QStringLiteral("Memory-Operations"));
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    fixWindowSizeTw(this, kWindowW, kWindowH);
+    setUpWindow(this, {"Form_MEM", QStringLiteral("Memory-Operations"), kWindowW, kWindowH,
+                       kPresetToolLook});
     buildControls();
 }
 
 void Form_MEM::buildControls() {
-    makeBanner(this, (kWindowW - 12015) / 2, 0);
-
     frameReadS_ = new QGroupBox(QStringLiteral("Read Setting from DEQ"), this);
     frameReadS_->setObjectName(QStringLiteral("FrameReadS"));
     placeTw(frameReadS_, kMargin, 1200, kWindowW - 2 * kMargin, 1080);

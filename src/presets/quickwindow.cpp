@@ -24,11 +24,8 @@ Form_QUICK::Form_QUICK(DeviceLink& link, QWidget* parent)
     : QWidget(parent, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                           Qt::CustomizeWindowHint),
       link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_QUICK"));
-    setWindowTitle(QStringLiteral("Quick-Preset Change"));
+    setUpWindow(this, {"Form_QUICK", QStringLiteral("Quick-Preset Change"), 2265, 1065, {}});
     setWindowModality(Qt::ApplicationModal);
-    fixWindowSizeTw(this, 2265, 1065);
 
     cb1_ = new QComboBox(this);
     cb1_->setObjectName(QStringLiteral("CB1"));

@@ -79,17 +79,11 @@ int readField(const DeviceLink& link, Param param, int side) {
 }  // namespace
 
 Form_DYN2::Form_DYN2(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_DYN2"));
-    setWindowTitle(QStringLiteral("DYN-Settings"));
-    fixWindowSizeTw(this, 12830, 6825);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setFont(sansFont(8));
+    setUpWindow(this, {"Form_DYN2", QStringLiteral("DYN-Settings"), 12830, 6825, editorLook(405)});
     buildControls();
 }
 
 void Form_DYN2::buildControls() {
-    makeBanner(this, 405, 0);
     for (Side side : {Left, Right}) buildSide(side, kSideLeft[side]);
 
     channelMode_ = new QLabel(QStringLiteral("Stereo Link"), this);

@@ -86,18 +86,12 @@ std::optional<Param> deqParam(int index) {
 }  // namespace
 
 Form_DEQ::Form_DEQ(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_DEQ"));
-    setWindowTitle(QStringLiteral("DEQ-Settings"));
-    fixWindowSizeTw(this, kDesignWidth, kHeight);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setFont(sansFont(8));  // the controls' font; labels set their own
+    setUpWindow(
+        this, {"Form_DEQ", QStringLiteral("DEQ-Settings"), kDesignWidth, kHeight, editorLook(240)});
     buildControls();
 }
 
 void Form_DEQ::buildControls() {
-    makeBanner(this, 240, 0);
-
     for (int i : {0, 1}) {
         auto* page = new QLineEdit(QStringLiteral("0"), this);
         page->setObjectName(indexed("DEQPage", i));

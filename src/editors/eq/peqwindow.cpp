@@ -113,18 +113,11 @@ constexpr ColumnLayout kColumns[] = {
 }  // namespace
 
 Form_PEQ::Form_PEQ(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_PEQ"));
-    setWindowTitle(QStringLiteral("PEQ-Settings"));
-    fixWindowSizeTw(this, 12420, 7440);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setFont(sansFont(8));  // the controls' font; labels set their own
+    setUpWindow(this, {"Form_PEQ", QStringLiteral("PEQ-Settings"), 12420, 7440, editorLook(120)});
     buildControls();
 }
 
 void Form_PEQ::buildControls() {
-    makeBanner(this, 120, 0);
-
     frame_ = new QGroupBox(QStringLiteral("PEQ Settings"), this);
     frame_->setObjectName(QStringLiteral("Frame1"));
     placeTw(frame_, 1320, 1200, 9855, 1935);

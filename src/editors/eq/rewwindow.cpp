@@ -105,19 +105,12 @@ void Form_REW_INFO::showEvent(QShowEvent* event) {
 // ---- the import window --------------------------------------------------------------------
 
 Form_REW::Form_REW(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Window), link_(link) {
-    setAttribute(Qt::WA_DeleteOnClose);
-    setObjectName(QStringLiteral("Form_REW"));
-    setWindowTitle(kTitle);
-    fixWindowSizeTw(this, 12240, 7065);
-    setWindowFlag(Qt::WindowMinimizeButtonHint, false);
-    setFont(sansFont(8));
+    setUpWindow(this, {"Form_REW", kTitle, 12240, 7065, editorLook(120)});
     buildControls();
     setHelpKey(this, link_);
 }
 
 void Form_REW::buildControls() {
-    makeBanner(this, 120, 0);
-
     struct Caption {
         const char* name;
         const char* text;
