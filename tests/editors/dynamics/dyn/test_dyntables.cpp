@@ -35,9 +35,9 @@ TEST(HoldTable, TellingRowsAndTheRowsMarkedAsRepeats) {
 }
 
 TEST(HoldTable, KeepsItsCommaUnderEveryLocale) {
-    LocaleScope german(QLocale(QLocale::German));
+    LocaleScope german{QLocale(QLocale::German)};
     EXPECT_EQ(HoldTable().at(200), "1000,0");
-    LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+    LocaleScope english{QLocale(QLocale::English, QLocale::UnitedStates)};
     EXPECT_EQ(HoldTable().at(100), "30,6");
 }
 

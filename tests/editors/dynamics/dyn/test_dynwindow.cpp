@@ -247,7 +247,7 @@ TEST_F(DynWindowTest, ValueTextsAndToolTips) {
 }
 
 TEST_F(DynWindowTest, GainAndLimiterTextsFollowTheLocaleTheTimeTablesDoNot) {
-    LocaleScope german(QLocale(QLocale::German));  // before the opening builds the gain texts
+    LocaleScope german{QLocale(QLocale::German)};  // before the opening builds the gain texts
     open(true, [](Bytes& dump) {
         put(dump, L, 0, 1);
         put(dump, L, 7, 125);

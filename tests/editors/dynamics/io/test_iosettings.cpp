@@ -24,10 +24,10 @@ class IoTextTables : public ::testing::TestWithParam<TextCase> {};
 TEST_P(IoTextTables, FollowTheLocalesDecimalMark) {
     const TextCase& c = GetParam();
     {
-        const LocaleScope english(QLocale(QLocale::English, QLocale::UnitedStates));
+        const LocaleScope english{QLocale(QLocale::English, QLocale::UnitedStates)};
         EXPECT_EQ(buildIoTable(c.table).value(c.value), QString::fromUtf8(c.point));
     }
-    const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    const LocaleScope german{QLocale(QLocale::German, QLocale::Germany)};
     EXPECT_EQ(buildIoTable(c.table).value(c.value), QString::fromUtf8(c.comma));
 }
 

@@ -202,7 +202,7 @@ TEST_F(IoWindowTest, LabelsFollowBarsTheFillDidNotMove) {
 
 TEST_F(IoWindowTest, ValueLabelsUseTheLocalesDecimalMark) {
     {
-        const LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+        const LocaleScope german{QLocale(QLocale::German, QLocale::Germany)};
         open([](emulator::Bytes& d) { d[kGainOffsetByte] = 1; });
     }
     EXPECT_EQ(value(1), "+14,5");

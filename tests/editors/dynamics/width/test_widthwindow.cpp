@@ -169,7 +169,7 @@ TEST_F(WidthWindowTest, ValueTextsAndToolTips) {
 }
 
 TEST_F(WidthWindowTest, NumbersFollowTheLocaleOfTheOpening) {
-    LocaleScope german(QLocale(QLocale::German));
+    LocaleScope german{QLocale(QLocale::German)};
     open(false, [](Bytes& dump) { putCodes(dump, {90, 30, 45, 25, 105, 11}); });
     EXPECT_EQ(labels(), (QStringList{"0", "3,0", "0", "+2,5", "1400", "1,1"}));
 }

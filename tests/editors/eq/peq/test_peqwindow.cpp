@@ -158,7 +158,7 @@ TEST_F(PeqWindowTest, OpeningStopsStreamsReadsSwitchesTheScreenAndFillsBothLists
 }
 
 TEST_F(PeqWindowTest, BandwidthQFollowsTheLocaleDecimalSeparator) {
-    LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    LocaleScope german{QLocale(QLocale::German, QLocale::Germany)};
     open(false);
     EXPECT_EQ(bandwidthList()->itemText(24), "10  (Q 0,14)");
     EXPECT_EQ(bandwidthList()->itemText(26), "Low Shelf 12db");

@@ -91,7 +91,7 @@ TEST(RewLookup, GainThroughTheImportGainTable) {
 }
 
 TEST(RewLookup, GainTableRowsAndTheirPointUnderEveryLocale) {
-    LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    LocaleScope german{QLocale(QLocale::German, QLocale::Germany)};
     const QStringList& t = rewGainTable();
     ASSERT_EQ(t.size(), 126);
     const std::pair<int, const char*> rows[] = {
@@ -113,7 +113,7 @@ TEST(RewRowTexts, FrequencyBandwidthAndGain) {
     EXPECT_EQ(rewGainText(40), QLatin1String("-05.0dB"));
     EXPECT_EQ(rewGainText(23), QLatin1String("03.5dB"));
     EXPECT_EQ(rewGainText(60), QLatin1String("-15.0dB"));
-    LocaleScope german(QLocale(QLocale::German, QLocale::Germany));
+    LocaleScope german{QLocale(QLocale::German, QLocale::Germany)};
     EXPECT_EQ(rewBandwidthText(15), QLatin1String("1  (Q 1,41)"));
     EXPECT_EQ(rewGainText(23), QLatin1String("03.5dB"));
 }
