@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <cmath>
+#include <optional>
 
 namespace veltrana {
 
@@ -48,37 +49,14 @@ QByteArray geqFileText(const GeqCodes& codes) {
 
 namespace {
 
-// The number an item starts with (blanks skipped, sign, digits, decimal point, exponent);
-// 0 when it starts with none.
-double leadingNumber(const QByteArray& item) {
-    int i = 0;
-    const int n = item.size();
-    const auto isDigit = [&](int k) { return k < n && item[k] >= '0' && item[k] <= '9'; };
-    while (i < n && (item[i] == ' ' || item[i] == '\t')) ++i;
-    const int start = i;
-    if (i < n && (item[i] == '+' || item[i] == '-')) ++i;
-    int digits = 0;
-    for (; isDigit(i); ++i) ++digits;
-    if (i < n && item[i] == '.')
-        for (++i; isDigit(i); ++i) ++digits;
-    if (digits == 0) return 0;
-    int end = i;
-    if (i < n && (item[i] == 'e' || item[i] == 'E')) {
-        int k = i + 1;
-        if (k < n && (item[k] == '+' || item[k] == '-')) ++k;
-        if (isDigit(k)) {
-            while (isDigit(k)) ++k;
-            end = k;
-        }
-    }
-    const QByteArray number = item.mid(start, end - start);
-    bool ok = false;
-    const double value = number.toDouble(&ok);  // a point whatever the locale
-    if (ok) return value;
-    // Out of the double range: too small counts as 0, too large fails the range check.
-    const qsizetype e = number.toLower().indexOf('e');
-    if (e >= 0 && number.mid(e + 1).startsWith('-')) return 0;
-    return number.startsWith('-') ? -HUGE_VAL : HUGE_VAL;
+// A code as the file writes it: decimal digits only, 0..60.
+std::optional<int> itemCode(const QByteArray& item) {
+    if (item.isEmpty() || item.size() > 9) return std::nullopt;
+    for (char c : item)
+        if (c < '0' || c > '9') return std::nullopt;
+    const int code = item.toInt();
+    if (code > kGeqMaxCode) return std::nullopt;
+    return code;
 }
 
 QByteArray unquoted(QByteArray item) {
@@ -104,16 +82,16 @@ GeqFileContents parseGeqFile(const QByteArray& text) {
                     .arg(kGeqFileCodes)};
     GeqCodes codes{};
     for (int k = 0; k < kGeqFileCodes; ++k) {
-        const QByteArray item = unquoted(items[k]);
-        const double value = std::nearbyint(leadingNumber(item));  // halves to even
-        if (!(value >= 0 && value <= kGeqMaxCode))
+        const QByteArray item = unquoted(items[k]).trimmed();
+        const std::optional<int> code = itemCode(item);
+        if (!code)
             return {std::nullopt,
                     QStringLiteral("This is no valid GEQ settings file: value %1 (\"%2\") is "
-                                   "outside 0..%3.\nNothing was changed.")
+                                   "not a whole number in 0..%3.\nNothing was changed.")
                         .arg(k + 1)
                         .arg(QString::fromLatin1(item.left(20)))
                         .arg(kGeqMaxCode)};
-        codes[k] = static_cast<int>(value);
+        codes[k] = *code;
     }
     return {codes, {}};
 }

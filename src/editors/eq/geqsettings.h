@@ -52,9 +52,10 @@ struct GeqFileContents {
     QString error;
 };
 // Reads a whole file before anything is applied. Items are separated by commas and line
-// ends, quotes around an item are dropped, an item's value is its leading number rounded to
-// the nearest whole (halves to even; no number counts as 0). Fewer than 64 items or an item
-// outside 0..60 refuses the file; items after the 64th are ignored.
+// ends; blanks and the quotes around an item are dropped. Every item is a code as the file
+// writes it: a whole number in 0..60 in decimal digits. Fewer than 64 items, or any of the
+// 64 that is not such a code ("hello", "", "-1", "12.5", "61"), refuses the file whole;
+// items after the 64th are ignored.
 GeqFileContents parseGeqFile(const QByteArray& text);
 
 // Writes the file through a temporary file that replaces `path` only when all went well.

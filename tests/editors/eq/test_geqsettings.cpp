@@ -102,14 +102,9 @@ TEST(GeqFile, ReadsItemsTheWayTheyAreWritten) {
         {"no line end after the last item", "\"12\"\r\n" + rest62 + "\"44\"", 12, 44},
         {"blank lines at the end", "\"12\"\r\n" + rest62 + "\"44\"\r\n\r\n\r\n", 12, 44},
         {"blanks around items", "  12 \r\n" + rest62 + "\" 44\"\r\n", 12, 44},
-        {"half rounds to even (down)", "\"12.5\"\r\n" + rest62 + "\"44\"\r\n", 12, 44},
-        {"half rounds to even (up)", "\"13.5\"\r\n" + rest62 + "\"43.5\"\r\n", 14, 44},
-        {"leading number only", "\"12dB\"\r\n" + rest62 + "\"4.4e1\"\r\n", 12, 44},
-        {"tiny number counts as 0", "1e-999\r\n" + rest62 + "44\r\n", 0, 44},
-        {"no number counts as 0", "\"abc\"\r\n" + rest62 + "\"\"\r\n", 0, 0},
+        {"leading zeros", "\"012\"\r\n" + rest62 + "\"0044\"\r\n", 12, 44},
         {"items after the 64th are ignored", "1\r\n" + rest62 + "2\r\n99\r\nxyz\r\n", 1, 2},
     };
-    LocaleScope german{QLocale(QLocale::German)};  // files carry a point whatever the locale
     for (const Case& c : cases) {
         const GeqFileContents r = parseGeqFile(c.text);
         ASSERT_TRUE(r.codes) << c.name << ": " << r.error.toStdString();
@@ -119,7 +114,7 @@ TEST(GeqFile, ReadsItemsTheWayTheyAreWritten) {
     }
 }
 
-TEST(GeqFile, RefusesShortFilesAndCodesOutOfRange) {
+TEST(GeqFile, RefusesShortFilesAndItemsThatAreNoCode) {
     struct Case {
         const char* name;
         QByteArray text;
@@ -131,11 +126,19 @@ TEST(GeqFile, RefusesShortFilesAndCodesOutOfRange) {
         {"blank lines only", "\r\n\r\n", "holds 0 values, 64 are needed"},
         {"40 lines", repeatLine("\"30\"\r\n", 40), "holds 40 values, 64 are needed"},
         {"63 lines", rest63, "holds 63 values, 64 are needed"},
-        {"61 as the last item", rest63 + "\"61\"\r\n", "value 64 (\"61\") is outside 0..60"},
-        {"negative first item", "\"-1\"\r\n" + rest63, "value 1 (\"-1\") is outside 0..60"},
-        {"60.5 rounds to 60, 60.6 does not", "\"60.5\"\r\n\"60.6\"\r\n" + rest63,
-         "value 2 (\"60.6\") is outside 0..60"},
-        {"huge", rest63 + "1e999", "value 64 (\"1e999\") is outside 0..60"},
+        {"61 as the last item", rest63 + "\"61\"\r\n", "value 64 (\"61\") is not a whole number in 0..60"},
+        {"negative first item", "\"-1\"\r\n" + rest63, "value 1 (\"-1\")"},
+        {"a word", rest63 + "\"hello\"\r\n", "value 64 (\"hello\")"},
+        {"64 words", repeatLine("hello\r\n", 64), "value 1 (\"hello\")"},
+        {"nan", repeatLine("\"nan\"\r\n", 64), "value 1 (\"nan\")"},
+        {"an empty item", "\"30\"\r\n\"\"\r\n" + repeatLine("\"30\"\r\n", 62), "value 2 (\"\")"},
+        {"a blank line inside", "\"30\"\r\n\r\n" + rest63, "value 2 (\"\")"},
+        {"a fraction", "\"12.5\"\r\n" + rest63, "value 1 (\"12.5\")"},
+        {"a whole number with a point", rest63 + "\"30.0\"", "value 64 (\"30.0\")"},
+        {"a number with a unit", "\"12dB\"\r\n" + rest63, "value 1 (\"12dB\")"},
+        {"an exponent", "\"3e1\"\r\n" + rest63, "value 1 (\"3e1\")"},
+        {"a plus sign", "\"+3\"\r\n" + rest63, "value 1 (\"+3\")"},
+        {"huge", rest63 + "99999999999999999999", "value 64 (\"99999999999999999999\")"},
     };
     for (const Case& c : cases) {
         const GeqFileContents r = parseGeqFile(c.text);

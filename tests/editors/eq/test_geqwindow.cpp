@@ -421,6 +421,9 @@ TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
         {"40 lines", lines40, "holds 40 values"},
         {"an item of 61", geqFileText(with61), "value 12 (\"61\")"},
         {"empty", "", "holds 0 values"},
+        {"64 lines of words", QByteArray("hello\r\n").repeated(64), "value 1 (\"hello\")"},
+        {"64 lines of nan", QByteArray("\"nan\"\r\n").repeated(64), "value 1 (\"nan\")"},
+        {"a fraction among codes", "\"12.5\"\r\n" + geqFileText(zeros).mid(5), "value 1 (\"12.5\")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
