@@ -120,6 +120,16 @@ PeqFileContents parsePeqFile(const QByteArray& text) {
         }
         records.push_back(r);
     }
+    if (records.empty()) {
+        // Nothing to write: an empty file, or one whose records all name another channel.
+        contents.error =
+            contents.skipped == 0
+                ? refusal(QStringLiteral("it holds no record to write"))
+                : refusal(QStringLiteral("it holds no record to write; the channel of its %1 "
+                                         "record(s) is neither \"L\" nor \"R\"")
+                              .arg(contents.skipped));
+        return contents;
+    }
     contents.records = std::move(records);
     return contents;
 }

@@ -36,7 +36,7 @@ struct PeqRecord {
 };
 
 struct PeqFileContents {
-    std::optional<std::vector<PeqRecord>> records;  // in file order
+    std::optional<std::vector<PeqRecord>> records;  // in file order; never empty
     int skipped = 0;  // records whose channel item is neither "L" nor "R"
     QString error;    // why the file is refused
 };
@@ -47,7 +47,7 @@ struct PeqFileContents {
 // leading number rounded to the nearest whole (halves to even; no number counts as 0).
 // The file is refused whole when its last record is cut short, a band number lies outside
 // 1..10 or a value outside its range (mode 0..3, frequency 0..600, bandwidth/type 0..30,
-// gain 0..105).
+// gain 0..105), and when it holds no record to write (empty, or every record skipped).
 PeqFileContents parsePeqFile(const QByteArray& text);
 
 }  // namespace veltrana

@@ -665,6 +665,11 @@ TEST_F(PeqWindowTest, RefusedFilesSendAndPatchNothing) {
         {"gain 200", good + "\"R\",\"2\",\"1\",\"340\",\"15\",\"200\"\r\n", "gain index \"200\""},
         {"negative gain", good + "\"R\",\"2\",\"1\",\"340\",\"15\",\"-1\"\r\n", "gain index \"-1\""},
         {"huge", good + "\"R\",\"2\",\"1\",\"1e999\",\"15\",\"1\"\r\n", "frequency index \"1e999\""},
+        {"empty", "", "it holds no record to write"},
+        {"blank lines only", "\r\n\r\n", "it holds no record to write"},
+        {"only records of other channels",
+         "\"l\",\"1\",\"1\",\"340\",\"15\",\"24\"\r\n\"X\",\"2\",\"1\",\"340\",\"15\",\"24\"\r\n",
+         "no record to write; the channel of its 2 record(s) is neither \"L\" nor \"R\""},
     };
     for (const char* peqMode : {"0", "1"}) {
         for (const auto& c : cases) {
