@@ -1,5 +1,7 @@
 #include "presetlogic.h"
 
+#include "link/protocol/messages.h"
+
 namespace veltrana::presets {
 
 namespace {
@@ -86,7 +88,11 @@ QValidator::State PresetNameValidator::validate(QString& input, int& pos) const 
 PresetFileCheck checkPresetFile(const QByteArray& data) {
     if (data.size() != kDumpSize) return PresetFileCheck::WrongSize;
     const auto byteAt = [&data](int i) { return std::uint8_t(data[i]); };
-    if (byteAt(0) != 0xF0 || byteAt(kDumpSize - 1) != 0xF7) return PresetFileCheck::NotSysEx;
+    if (byteAt(0) != sysex::kStart || byteAt(kDumpSize - 1) != sysex::kEnd)
+        return PresetFileCheck::NotSysEx;
+    // Another maker's SysEx of the same length is no dump of this device.
+    for (int i = 0; i < 3; ++i)
+        if (byteAt(1 + i) != sysex::kManufacturer[i]) return PresetFileCheck::NotSysEx;
     for (int i = 1; i < kDumpSize - 1; ++i)
         if (byteAt(i) >= 0x80) return PresetFileCheck::NotSysEx;
     return PresetFileCheck::Ok;

@@ -56,7 +56,8 @@ public:
 };
 
 enum class PresetFileCheck { Ok, WrongSize, NotSysEx };
-// A preset file is exactly 378 bytes, F0 first, F7 last and every byte between below 80 hex.
+// A preset file is exactly 378 bytes, F0 first, F7 last, the device maker's ID 00 20 32 in
+// bytes 1..3 and every byte between below 80 hex.
 PresetFileCheck checkPresetFile(const QByteArray& data);
 
 // A dump made ready to go to memory `slot`: the device ID, the slot as its preset number and

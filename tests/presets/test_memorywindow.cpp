@@ -304,6 +304,8 @@ TEST_F(MemoryWindow, LoadRefusesFilesThatAreNoPresetDump) {
         {"no F0", QByteArray(1, 0x00) + good.mid(1), "File is not a SysEx-Message!"},
         {"no F7", good.left(377) + char(0x00), "File is not a SysEx-Message!"},
         {"a byte of 80 hex", good.left(200) + char(0x80) + good.mid(201), "File is not a SysEx-Message!"},
+        {"another maker's SysEx", good.left(1) + "\x41\x10\x42" + good.mid(4), "File is not a SysEx-Message!"},
+        {"one maker byte off", good.left(3) + char(0x33) + good.mid(4), "File is not a SysEx-Message!"},
     };
     for (const Case& c : cases) {
         const QString file = rig.path("bad.bin");

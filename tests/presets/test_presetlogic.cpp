@@ -120,7 +120,7 @@ TEST(PresetNameFilter, AppliesToTypingPastingAndInserting) {
     for (QChar c : box.text()) EXPECT_LT(c.unicode(), 128);
 }
 
-TEST(PresetFile, SizeAndFramingAreChecked) {
+TEST(PresetFile, SizeFramingAndMakerAreChecked) {
     const QByteArray good = toBytes(makeDump("GOOD"));
     EXPECT_EQ(checkPresetFile(good), PresetFileCheck::Ok);
     EXPECT_EQ(checkPresetFile(good.left(377)), PresetFileCheck::WrongSize);
@@ -130,7 +130,8 @@ TEST(PresetFile, SizeAndFramingAreChecked) {
     struct Bad {
         int at;
         char value;
-    } bad[] = {{0, '\xF7'}, {377, '\xF0'}, {0, 0}, {1, '\x80'}, {200, '\xF7'}, {376, '\xFF'}};
+    } bad[] = {{0, '\xF7'}, {377, '\xF0'}, {0, 0},         {1, '\x80'}, {200, '\xF7'},
+               {376, '\xFF'}, {1, 0x41},     {2, 0x10}, {3, 0x42},   {3, 0x00}};
     for (const Bad& b : bad) {
         QByteArray file = good;
         file[b.at] = b.value;
