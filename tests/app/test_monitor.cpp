@@ -77,7 +77,9 @@ TEST(StreamDecode, AnalyserFramesMustHaveExactlySeventyThreeBytes) {
 
 TEST(StreamDecode, OtherTextsAreNoFrames) {
     for (const char* text : {"", "F0 F7 ", "F0 00 20 32 00 12 26 00 0G 2C 00 64 F7 ",
-                             "F0 00 20 32 7F 12 01 F7 ", "garbage"}) {
+                             "F0 00 20 32 7F 12 01 F7 ", "garbage",
+                             "F0 00 20 32 00 12 26 00 D5 0A 00 64 F7 ",   // a level byte of D5
+                             "F0 00 20 32 00 12 26 00 01 2C 7F F7 "}) {  // F7 as a level byte
         EXPECT_EQ(decodeStreamFrame(QLatin1String(text)).kind, StreamFrame::Kind::Other) << text;
     }
 }

@@ -23,6 +23,10 @@ std::optional<IdentifyReply> IdentifyReply::parse(const std::uint8_t* data, std:
 std::optional<LevelStream> LevelStream::parse(const std::uint8_t* data, std::size_t size) {
     if (size < std::size_t(kMinSize) || data[0] != sysex::kStart || data[6] != sysex::kLevelStream)
         return std::nullopt;
+    // The four level bytes are data bytes: a closing F7 among them (a frame of 12 bytes with
+    // its F7) or any other byte from 80 hex would read as a level beyond 14 bits.
+    for (int i = 8; i < kMinSize; ++i)
+        if (data[i] >= 0x80) return std::nullopt;
     return LevelStream{pair(data + 8), pair(data + 10)};
 }
 

@@ -25,7 +25,8 @@ struct IdentifyReply {
 };
 
 // A level frame: F0 first, function byte 26 at byte 6 and at least 12 bytes; left level
-// from bytes 8 and 9, right from 10 and 11 (high * 128 + low). Further bytes are not read.
+// from bytes 8 and 9, right from 10 and 11 (high * 128 + low), all four below 80 hex.
+// Further bytes are not read.
 struct LevelStream {
     static constexpr int kMinSize = 12;
     int left = 0;
