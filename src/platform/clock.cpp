@@ -9,6 +9,24 @@
 
 namespace veltrana {
 
+// ---- DueTimer ---------------------------------------------------------------------------------
+
+DueTimer::~DueTimer() { aim(-1); }
+
+void DueTimer::aim(qint64 due) {
+    if (due < 0) {
+        if (timer_) clock_.stopTimer(timer_);
+        timer_ = 0;
+        return;
+    }
+    clock_.wakeAt(due);
+    const int interval = int(qMax<qint64>(1, due - clock_.now()));
+    if (timer_)
+        clock_.setTimerInterval(timer_, interval);
+    else
+        timer_ = clock_.startTimer(interval, run_);
+}
+
 // ---- RealClock ------------------------------------------------------------------------------
 
 struct RealClock::Impl {

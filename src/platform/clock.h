@@ -46,6 +46,25 @@ public:
     virtual void addBusyProbe(std::function<bool()> busy) { Q_UNUSED(busy); }
 };
 
+// Runs `run` when a moment, set and set again at will, has come: one clock timer aimed at
+// the moment (and a wakeAt, so that a virtual clock jumps there), stopped while there is
+// none. MIDI hosts use it to hand over input that becomes due later.
+class DueTimer {
+public:
+    DueTimer(Clock& clock, std::function<void()> run) : clock_(clock), run_(std::move(run)) {}
+    ~DueTimer();
+    DueTimer(const DueTimer&) = delete;
+    DueTimer& operator=(const DueTimer&) = delete;
+
+    // The next moment on the clock, or -1 for none.
+    void aim(qint64 due);
+
+private:
+    Clock& clock_;
+    std::function<void()> run_;
+    Clock::TimerId timer_ = 0;
+};
+
 // Wall-clock time, Qt timers, QCoreApplication::processEvents.
 class RealClock : public Clock {
 public:

@@ -1,7 +1,6 @@
 #include "emulatedhost.h"
 
 #include "link/protocol/sysextext.h"
-#include "platform/clock.h"
 
 namespace veltrana {
 
@@ -10,9 +9,7 @@ EmulatedMidiHost::EmulatedMidiHost(Clock& clock, int deviceId, QObject* parent)
     clock_.addBusyProbe([this] { return hasQueuedInput(); });
 }
 
-EmulatedMidiHost::~EmulatedMidiHost() {
-    if (timer_) clock_.stopTimer(timer_);
-}
+EmulatedMidiHost::~EmulatedMidiHost() = default;
 
 QString EmulatedMidiHost::TransportVersion() const {
     return QStringLiteral("Veltrana MIDI host 1.0 (emulated device)");
@@ -24,7 +21,7 @@ QStringList EmulatedMidiHost::outputPorts() const { return {QString::fromLatin1(
 void EmulatedMidiHost::send(const emulator::Bytes& bytes) {
     sentTimes_.append(clock_.now());
     device_.receive(bytes, clock_.now());
-    schedule();
+    due_.aim(device_.nextDue());
 }
 
 void EmulatedMidiHost::SendShortMessage(int port, int status, int data1, int data2) {
@@ -48,23 +45,7 @@ void EmulatedMidiHost::collectInput() {
     for (const auto& message : device_.takeDue(now))
         received(QByteArray(reinterpret_cast<const char*>(message.data()), qsizetype(message.size())),
                  int(now));
-    schedule();
-}
-
-// Keeps one clock timer that fires when the device's next message is due.
-void EmulatedMidiHost::schedule() {
-    const qint64 due = device_.nextDue();
-    if (due < 0) {
-        if (timer_) clock_.stopTimer(timer_);
-        timer_ = 0;
-        return;
-    }
-    clock_.wakeAt(due);
-    const int interval = int(qMax<qint64>(1, due - clock_.now()));
-    if (timer_)
-        clock_.setTimerInterval(timer_, interval);
-    else
-        timer_ = clock_.startTimer(interval, [this] { collectInput(); });
+    due_.aim(device_.nextDue());
 }
 
 }  // namespace veltrana

@@ -4,10 +4,9 @@
 
 #include "emulator/device.h"
 #include "link/midihost.h"
+#include "platform/clock.h"
 
 namespace veltrana {
-
-class Clock;
 
 class EmulatedMidiHost : public MidiHost {
     Q_OBJECT
@@ -36,11 +35,10 @@ protected:
 
 private:
     void send(const emulator::Bytes& bytes);
-    void schedule();
 
     Clock& clock_;
     emulator::Device device_;
-    int timer_ = 0;
+    DueTimer due_{clock_, [this] { collectInput(); }};  // the device's next message
     QStringList sent_;
     QList<qint64> sentTimes_;
 };
