@@ -9,16 +9,13 @@
 #include <vector>
 
 #include "emulator/device.h"
+#include "fuzzsupport.h"
 #include "link/protocol/sysextext.h"
 
 using veltrana::emulator::Bytes;
 using veltrana::emulator::Device;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 // Status bytes start a message; a SysEx runs to its F7 (or is cut by the next status byte),
 // a short message takes up to two data bytes. With `ourHeader` every SysEx gets the
@@ -47,16 +44,16 @@ std::vector<Bytes> splitMessages(const std::uint8_t* data, std::size_t size, boo
 }
 
 void checkOutput(const std::vector<Bytes>& out) {
-    for (const Bytes& m : out) require(veltrana::isWellFormedSysEx(m));
+    for (const Bytes& m : out) REQUIRE(veltrana::isWellFormedSysEx(m));
 }
 
 void checkState(const Device& device) {
-    require(device.current().size() == std::size_t(Device::kDumpSize));
+    REQUIRE(device.current().size() == std::size_t(Device::kDumpSize));
     for (int slot = 0; slot < Device::kSlots; ++slot) {
         const std::size_t n = device.memory(slot).size();
-        require(n == 0 || n == std::size_t(Device::kDumpSize));
+        REQUIRE(n == 0 || n == std::size_t(Device::kDumpSize));
     }
-    require(device.nextDue() >= -1);
+    REQUIRE(device.nextDue() >= -1);
 }
 
 }  // namespace
@@ -89,6 +86,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     device.receive({0xF0, 0x00, 0x20, 0x32, 0x7F, 0x12, 0x22, 12, 1, 127, 1, 0, 0xF7}, now);
     device.receive({0xF0, 0x00, 0x20, 0x32, 0x7F, 0x12, 0x22, 9, 1, 127, 1, 0, 0xF7}, now);
     checkOutput(device.takeDue(now + 10'000'000));
-    require(device.nextDue() == -1);
+    REQUIRE(device.nextDue() == -1);
     return 0;
 }

@@ -11,16 +11,13 @@
 #include "link/protocol/presetdump.h"
 #include "link/protocol/replies.h"
 #include "link/protocol/screendump.h"
+#include "fuzzsupport.h"
 #include "link/protocol/sysextext.h"
 #include "link/protocol/texthelpers.h"
 
 using namespace veltrana;
 
 namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 void readDump(const PresetDump& dump) {
     for (const ParamRow& row : paramTable()) {
@@ -41,7 +38,7 @@ void readDump(const PresetDump& dump) {
     (void)dump.channelModeCode();
     // What is sent back must read back as the same dump.
     const auto again = fromSysExText(dump.toText());
-    require(again && PresetDump::parse(*again)->bytes() == dump.bytes());
+    REQUIRE(again && PresetDump::parse(*again)->bytes() == dump.bytes());
 }
 
 void parseAll(const std::uint8_t* data, std::size_t size) {
@@ -49,14 +46,14 @@ void parseAll(const std::uint8_t* data, std::size_t size) {
     (void)LevelStream::parse(data, size);
     (void)RtaStream::parse(data, size);
     if (const auto dump = PresetDump::parse(data, size)) {
-        require(std::equal(dump->bytes().begin(), dump->bytes().end(), data));
+        REQUIRE(std::equal(dump->bytes().begin(), dump->bytes().end(), data));
         readDump(*dump);
     }
     if (const auto screen = ScreenDump::parse(data, size)) {
         (void)screen->bits();
         const QStringList rows = DEQScreenMakeBin(Bytes(data, data + size));
-        require(rows.size() == ScreenBits::kRows);
-        for (const QString& row : rows) require(row.size() == ScreenBits::kColumns);
+        REQUIRE(rows.size() == ScreenBits::kRows);
+        for (const QString& row : rows) REQUIRE(row.size() == ScreenBits::kColumns);
     }
 }
 
@@ -82,14 +79,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Bytes to text and back.
     for (bool trailingBlank : {false, true})
-        require(fromSysExText(toSysExText(data, size, trailingBlank)) ==
+        REQUIRE(fromSysExText(toSysExText(data, size, trailingBlank)) ==
                 (size ? std::optional<Bytes>(Bytes(data, data + size)) : std::nullopt));
 
     // The same input as received text.
     const QString text = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
     if (const auto bytes = fromSysExText(text)) {
         parseAll(bytes->data(), bytes->size());
-        require(fromSysExText(toSysExText(*bytes, true)) == bytes);
+        REQUIRE(fromSysExText(toSysExText(*bytes, true)) == bytes);
     }
     try {
         (void)BinToNum(text);
