@@ -1,15 +1,29 @@
 #!/usr/bin/env bash
 # Set-up, build, run and test in one place.
-#   scripts/dev.sh run    install what is needed, build, start Veltrana on the emulated device
-#   scripts/dev.sh test   install what is needed, build, run every test
-#   scripts/dev.sh build  install and build only
+#   scripts/dev.sh run           install what is needed, build, start Veltrana on the emulated device
+#   scripts/dev.sh test          install what is needed; build and run every test; build again with
+#                                clang under AddressSanitizer and UndefinedBehaviorSanitizer
+#                                (build-asan/), run every test there, then run every fuzz target
+#                                for a bounded time from its corpus. Any failed test, sanitizer
+#                                report or fuzz finding fails the command.
+#   scripts/dev.sh fuzz [SECONDS]  build the fuzz targets and run each for SECONDS (default 60)
+#   scripts/dev.sh build         install and build only
+# Environment: VELTRANA_JOBS (parallel jobs, default: the number of cores), VELTRANA_FUZZ_SECONDS
+# (per target in `test`, default 60), VELTRANA_BUILD_DIR, VELTRANA_ASAN_BUILD_DIR.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
 build="${VELTRANA_BUILD_DIR:-$here/build}"
+asan_build="${VELTRANA_ASAN_BUILD_DIR:-$here/build-asan}"
+jobs="${VELTRANA_JOBS:-$(nproc)}"
 
 packages=(cmake g++ make pkg-config qt6-base-dev libgl-dev librtmidi-dev libjack-jackd2-dev jackd2
-          libgtest-dev libgmock-dev libbenchmark-dev)
+          libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
+
+# Any sanitizer report ends the process with a failure (the build also stops UBSan from
+# recovering); leaks count too. Qt itself is not instrumented and raises no false alarms here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 install_packages() {
     local missing=()
@@ -26,9 +40,70 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Prints how long a step took.
+timed() {
+    local what=$1 start=$SECONDS
+    shift
+    "$@"
+    echo "== $what: $((SECONDS - start)) s"
+}
+
 do_build() {
     cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$build" -j"$(nproc)"
+    cmake --build "$build" -j"$jobs"
+}
+
+# clang with the sanitizers and the fuzzer's coverage hooks on every library, the tests and the
+# fuzz targets; -O1 and line tables keep the build short and the reports readable.
+configure_asan() {
+    cmake -S "$here" -B "$asan_build" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -gline-tables-only" \
+        -DVELTRANA_TESTS=ON -DVELTRANA_BENCH=OFF -DVELTRANA_FUZZ=ON >/dev/null
+}
+
+run_tests() {
+    (cd "$1" && ctest --output-on-failure -j"$jobs" --timeout 600)
+}
+
+fuzz_targets() {
+    cat "$asan_build/fuzz/targets.txt"
+}
+
+# One fuzz target for $2 seconds from its committed corpus; what it finds goes to its work
+# folder (the committed corpus stays as it is). Leaves "<executions> <exit code>" in .result.
+fuzz_one() {
+    local target=$1 seconds=$2
+    local work="$asan_build/fuzz-work/$target"
+    mkdir -p "$work/corpus"
+    local code=0
+    "$asan_build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
+        -artifact_prefix="$work/" "$work/corpus" "$here/fuzz/corpus/$target" >"$work/log" 2>&1 || code=$?
+    local runs
+    runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -n 1)
+    echo "${runs:-0} $code" >"$work/result"
+}
+
+# Runs every fuzz target, $jobs at a time, then prints each one's executions; fails when any
+# of them found something.
+run_fuzz() {
+    local seconds=$1 failed=0 target
+    for target in $(fuzz_targets); do
+        fuzz_one "$target" "$seconds" &
+        while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n || true; done
+    done
+    wait
+    for target in $(fuzz_targets); do
+        local work="$asan_build/fuzz-work/$target" runs code
+        read -r runs code <"$work/result"
+        if [ "$code" -eq 0 ]; then
+            echo "fuzz_$target: $runs executions in ${seconds} s, no finding"
+        else
+            failed=1
+            echo "fuzz_$target: FAILED (exit code $code) after $runs executions; log $work/log:"
+            grep -E "ERROR|SUMMARY|does not hold|runtime error|Test unit written" "$work/log" | head -n 20
+        fi
+    done
+    return $failed
 }
 
 case "${1:-}" in
@@ -44,16 +119,26 @@ case "${1:-}" in
         ;;
     test)
         install_packages
-        do_build -DVELTRANA_TESTS=ON -DVELTRANA_BENCH=ON
-        cd "$build"
-        ctest --output-on-failure -j"$(nproc)" --timeout 600
+        timed "build" do_build -DVELTRANA_TESTS=ON -DVELTRANA_BENCH=ON
+        timed "tests" run_tests "$build"
+        configure_asan
+        timed "sanitizer build (clang, ASan + UBSan)" cmake --build "$asan_build" -j"$jobs"
+        timed "sanitizer tests" run_tests "$asan_build"
+        timed "fuzzing" run_fuzz "${VELTRANA_FUZZ_SECONDS:-60}"
+        ;;
+    fuzz)
+        install_packages
+        configure_asan
+        # shellcheck disable=SC2046
+        cmake --build "$asan_build" -j"$jobs" --target $(sed 's/^/fuzz_/' "$asan_build/fuzz/targets.txt")
+        run_fuzz "${2:-60}"
         ;;
     build)
         install_packages
         do_build
         ;;
     *)
-        echo "usage: scripts/dev.sh run|test|build" >&2
+        echo "usage: scripts/dev.sh run|test|fuzz [SECONDS]|build" >&2
         exit 2
         ;;
 esac
