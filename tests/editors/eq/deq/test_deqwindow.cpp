@@ -348,6 +348,7 @@ TEST_F(DeqWindowTest, ALeftModeClickInStereoLinkAlwaysSendsTheRightMode) {
         EXPECT_EQ(field(rig.device().current(), R, 1, kMode), c.clicked);
         EXPECT_EQ(checkedMode(R), c.clicked);
         EXPECT_EQ(bar(R, 6)->isEnabledTo(frame(R)), c.clicked == 4);  // the locked frame aside
+        delete window;  // the next case opens its own
     }
 }
 
