@@ -54,7 +54,27 @@ DeviceLink::~DeviceLink() {
 
 void DeviceLink::setView(LinkView* view) { view_ = view ? view : &defaultView_; }
 
-int DeviceLink::channelSelector() const { return ChannelModeCode.trimmed().toInt(); }
+// ---- the settings image ------------------------------------------------------------------------
+
+bool DeviceLink::patchSettings(const std::function<void(PresetDump&)>& patch) {
+    if (!dump_) return false;
+    PresetDump patched = *dump_;  // a refused value leaves the image as it was
+    patch(patched);
+    dump_ = patched;
+    refreshImage();
+    return true;
+}
+
+void DeviceLink::refreshImage() {
+    imageText_.clear();
+    for (int i = 0; i < kDumpSize; ++i) {
+        imageBytes_[i] = dump_ ? dump_->byte(i) : 0;
+        imageTexts_[i] = dump_ ? ByteToHex2(imageBytes_[i]) : QString();
+        if (dump_) imageText_ += imageTexts_[i] + QLatin1Char(' ');
+    }
+    imageCount_ = dump_ ? kDumpSize : 0;
+    channelModeCode_ = dump_ ? dump_->channelModeCode() : QString();
+}
 
 // ---- sending ----------------------------------------------------------------------------------
 
@@ -211,18 +231,12 @@ bool DeviceLink::GetSettingsFromDEQ() {
     view_->setLabelRetry(QStringLiteral("0"));
     for (int attempt = 1; attempt <= 6; ++attempt) {
         view_->setLabelRetry(QString::number(attempt));
-        const std::vector<std::uint8_t> bytes = DEQReadPreset(0);
-        if (bytes[0] == 0) continue;
-        // Only a complete dump replaces the image.
-        SettingsHexText.clear();
-        for (int i = 0; i < kDumpSize; ++i) {
-            SettingsImage[i] = ByteToHex2(bytes[i]);
-            SettingsBytes[i] = bytes[i];
-            SettingsHexText += SettingsImage[i] + QLatin1Char(' ');
-        }
-        SettingsCount = kDumpSize;
-        ChannelModeCode = SettingsImage[359];
-        DeviceId = bytes[4];
+        // Only a complete, well-formed dump replaces the image.
+        std::optional<PresetDump> dump = PresetDump::parse(DEQReadPreset(0));
+        if (!dump) continue;
+        dump_ = std::move(dump);
+        refreshImage();
+        DeviceId = dump_->deviceId();
         view_->setTextDeviceID(QStringLiteral("ID: ") + QString::number(DeviceId));
         host_.setInputEvents(1);
         emit settingsRead();
@@ -254,9 +268,7 @@ std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
 
 int DeviceLink::ImageValue(int index) const {
     if (index < 0 || index >= kDumpSize) return 0;
-    bool ok = false;
-    const int v = SettingsImage[index].toInt(&ok, 16);
-    return ok ? v : 0;
+    return SettingsBytes[index];
 }
 
 std::uint8_t DeviceLink::ImageByte(int index) const { return std::uint8_t(ImageValue(index)); }

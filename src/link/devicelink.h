@@ -3,12 +3,16 @@
 // through which every window talks to the device (sending, the request/reply waits, the
 // settings image). One instance for the whole program; windows get it by reference.
 
+#include "link/protocol/presetdump.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class QAbstractButton;
@@ -47,8 +51,18 @@ struct ProgramEnded {
 
 class DeviceLink : public QObject {
     Q_OBJECT
+
+    // The settings image: the dump as last read with every patch since (nothing before the
+    // first read), and its other forms, refreshed from it whenever it changes.
+    std::optional<PresetDump> dump_;
+    std::array<QString, PresetDump::kSize> imageTexts_;
+    std::array<std::uint8_t, PresetDump::kSize> imageBytes_{};
+    QString imageText_;
+    double imageCount_ = 0;
+    QString channelModeCode_;
+
 public:
-    static constexpr int kDumpSize = 378;
+    static constexpr int kDumpSize = PresetDump::kSize;
     static constexpr int kScreenSize = 3688;
 
     DeviceLink(MidiHost& host, Clock& clock, SavedSettings& settings, Dialogs& dialogs,
@@ -62,12 +76,23 @@ public:
     LinkView& view() { return *view_; }
     void setView(LinkView* view);
 
+    // ---- the settings image ---------------------------------------------------------------
+    // One model: a successful settings read replaces it whole, patchSettings changes it. The
+    // forms below are read-only views of it; before the first read they are empty (texts
+    // empty, bytes and count zero).
+    const std::optional<PresetDump>& settingsDump() const { return dump_; }
+    // Changes the image through `patch` (the dump's own setters) and refreshes its forms.
+    // False, with nothing changed, before the first read. A setter that refuses its value
+    // throws, and the image stays as it was.
+    bool patchSettings(const std::function<void(PresetDump&)>& patch);
+
+    const std::array<QString, kDumpSize>& SettingsImage = imageTexts_;  // two-digit hex texts
+    const std::array<std::uint8_t, kDumpSize>& SettingsBytes = imageBytes_;
+    const QString& SettingsHexText = imageText_;  // "F0 00 ... F7 " (each byte and one blank)
+    const double& SettingsCount = imageCount_;
+    const QString& ChannelModeCode = channelModeCode_;  // "01" stereo link, "00" dual mono
+
     // ---- shared state -------------------------------------------------------------------
-    std::array<QString, kDumpSize> SettingsImage;  // two-digit hex texts
-    std::array<std::uint8_t, kDumpSize> SettingsBytes{};
-    QString SettingsHexText;  // "F0 00 ... F7 " (each byte and one blank)
-    double SettingsCount = 0;
-    QString ChannelModeCode;  // "01" stereo link, "00" dual mono
     int DeviceId = 99;
     bool DeviceFound = false;
     bool ReplyDone = false;
@@ -91,7 +116,7 @@ public:
     QString HelpFilePath;
 
     // The channel selector of every SettingWrite: the number value of ChannelModeCode.
-    int channelSelector() const;
+    int channelSelector() const { return veltrana::channelSelector(ChannelModeCode); }
 
     // ---- sending ------------------------------------------------------------------------
     // One SettingWrite (nLen 1: nData 0..127; nLen 2: nData 0..16383, larger clamps).
@@ -146,6 +171,8 @@ signals:
     void settingsRead();
 
 private:
+    // Makes every form of the image show dump_.
+    void refreshImage();
     // Drops the input that came before, sends `message` and waits for its reply.
     QString request(const std::vector<std::uint8_t>& message, int intervalMs, int limit,
                     int fields);

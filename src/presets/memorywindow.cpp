@@ -365,8 +365,12 @@ void Form_MEM::storePreset() {
                              checkWP_->isChecked());
     }
     // The image carries the stored preset's header, name and flag until the next read.
-    for (Param param : kStorePatched)
-        for (int at : dumpPositions(param)) link_.SettingsImage[at] = toSysExText(&dump[at], 1);
+    if (const std::optional<PresetDump> stored = PresetDump::parse(dump))
+        link_.patchSettings([&](PresetDump& image) {
+            for (Param param : kStorePatched)
+                for (int band = 0; band < paramRow(param).bands; ++band)
+                    image.setValue(param, Side::Left, band, stored->value(param, Side::Left, band));
+        });
     link_.SendSysExtoDEQ(toSysExText(dump));
     checkWP_->setChecked(false);
     textPreset_->clear();

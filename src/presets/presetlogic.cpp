@@ -15,13 +15,6 @@ void put(Bytes& dump, Param param, int value, int band = 0) {
 }
 }  // namespace
 
-QList<int> dumpPositions(Param param) {
-    QList<int> positions;
-    for (int band = 0; band < paramRow(param).bands; ++band)
-        positions.append(dumpSpot(param, Side::Left, band)->position);
-    return positions;
-}
-
 QString presetNameChars() {
     return QStringLiteral(" 01234567890ABCDEFGHIJKLMNOPQRSTUVWXYZ+-\\*/_<>()[]#") + kBackspace;
 }

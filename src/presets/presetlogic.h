@@ -18,8 +18,6 @@ constexpr int kNameLength = PresetDump::kNameLength;
 // (one parameter per character) and the protect flag.
 inline constexpr Param kStorePatched[] = {Param::DeviceId, Param::PresetNumber,
                                           Param::PresetNameChar, Param::ProtectFlag};
-// The dump positions of `param`, one per band.
-QList<int> dumpPositions(Param param);
 
 // The characters the preset name box accepts, as shown in its tooltip (the last one is the
 // backspace key).

@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, MainButtonsComeBackOnlyWhenNoWindowHoldsThem) {
 
     form->EnableMainButtons(&first);
     EXPECT_FALSE(form->mainButtonsEnabled());
-    rig.link.ChannelModeCode = QStringLiteral("00");
+    rig.setChannelModeCode(QStringLiteral("00"));
     form->EnableMainButtons(&second);
     EXPECT_EQ(mainButtonsNot(*form, true), QStringList());
     EXPECT_EQ(text("ChannelMode"), QStringLiteral("Dual Mono"));

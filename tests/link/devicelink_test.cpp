@@ -331,5 +331,61 @@ TEST(Image, ValuesOfAnEmptyImageAreZero) {
     EXPECT_EQ(rig.link.ImageValue(378), 0);
 }
 
+// Every form of the image shows the dump as read and patched since.
+void expectFormsShow(const DeviceLink& link, const PresetDump& dump) {
+    const emulator::Bytes bytes = dump.toBytes();
+    for (int i = 0; i < DeviceLink::kDumpSize; ++i) {
+        ASSERT_EQ(link.SettingsBytes[i], bytes[i]) << i;
+        ASSERT_EQ(link.SettingsImage[i], toSysExText(&bytes[i], 1)) << i;
+    }
+    EXPECT_EQ(link.SettingsHexText, toSysExText(bytes, true));
+    EXPECT_EQ(link.SettingsCount, 378);
+    EXPECT_EQ(link.ChannelModeCode, dump.channelModeCode());
+}
+
+TEST(Image, APatchChangesEveryFormAndTheChannelSelector) {
+    Rig rig;
+    EXPECT_FALSE(rig.link.patchSettings([](PresetDump&) { ADD_FAILURE() << "nothing read"; }));
+    EXPECT_TRUE(rig.link.SettingsHexText.isEmpty());
+    EXPECT_TRUE(rig.link.ChannelModeCode.isEmpty());
+
+    rig.lookup();
+    PresetDump expected = *PresetDump::parse(rig.device().current());
+    expected.setValue(Param::ChannelMode, 0);
+    expected.setPeqBand(Side::Right, 9, {30, 600, 105, 3});
+    expected.setName("PATCHED");
+    ASSERT_TRUE(rig.link.patchSettings([](PresetDump& dump) {
+        dump.setValue(Param::ChannelMode, 0);
+        dump.setPeqBand(Side::Right, 9, {30, 600, 105, 3});
+        dump.setName("PATCHED");
+    }));
+    EXPECT_EQ(rig.link.settingsDump()->bytes(), expected.bytes());
+    expectFormsShow(rig.link, expected);
+    rig.clearSent();
+    rig.link.writeSetting(0, 65, 1, 40);
+    const std::vector<Rig::Write> dualMono{{0, 0, 65, 40}};  // selector 0
+    EXPECT_EQ(rig.writes(), dualMono);
+}
+
+TEST(Image, ARefusedPatchLeavesEveryFormAsItWas) {
+    Rig rig;
+    rig.lookup();
+    const PresetDump before = *rig.link.settingsDump();
+    EXPECT_THROW(rig.link.patchSettings([](PresetDump& dump) {
+        dump.setName("HALF");                       // taken, then
+        dump.setValue(Param::ChannelMode, 128);  // refused: no byte holds it
+    }),
+                 std::invalid_argument);
+    expectFormsShow(rig.link, before);
+}
+
+TEST(Image, AReadReplacesPatchesWhole) {
+    Rig rig;
+    rig.lookup();
+    rig.link.patchSettings([](PresetDump& dump) { dump.setName("NOT ON THE DEVICE"); });
+    ASSERT_TRUE(rig.link.GetSettingsFromDEQ());
+    expectFormsShow(rig.link, *PresetDump::parse(rig.device().current()));
+}
+
 }  // namespace
 }  // namespace veltrana::test

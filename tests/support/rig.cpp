@@ -45,6 +45,13 @@ void Rig::lookup() {
     host.setCaptureInput(1);
 }
 
+void Rig::setChannelModeCode(const QString& code) {
+    const bool patched = link.patchSettings([&](PresetDump& dump) {
+        dump.setValue(Param::ChannelMode, code.toInt(nullptr, 16));
+    });
+    ASSERT_TRUE(patched) << "no settings read to patch";
+}
+
 std::vector<Rig::Write> Rig::writes() const {
     std::vector<Write> out;
     for (const QString& text : host.sentLog()) {

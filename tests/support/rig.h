@@ -58,6 +58,9 @@ struct Rig {
     // Identifies the device and reads its settings, as "Lookup DEQ2496" does; input then
     // arrives as events. Fails the test when the device does not answer.
     void lookup();
+    // Puts a channel mode into the link's settings image, as a read of it would ("00" dual
+    // mono, "01" stereo link). The image must hold a read.
+    void setChannelModeCode(const QString& code);
 
     // Messages sent to the device since the last clearSent(), as SysExText / hex bytes.
     const QStringList& sent() const { return host.sentLog(); }

@@ -511,7 +511,7 @@ void Form_PEQ::loadPeqFile(bool block) {
     }
     for (const PeqRecord& r : *contents.records) {
         if (block)
-            patchPeqBand(link.SettingsBytes, r.side, r.band, r.values);
+            patchPeqBand(link, r.side, r.band, r.values);
         else
             writePeqBandParams(link, r.side, r.band, r.values);
     }

@@ -34,11 +34,15 @@ bool writePeqBandParams(DeviceLink& link, Side side, int band, const PeqBand& va
     return true;
 }
 
-bool patchPeqBand(std::array<std::uint8_t, 378>& bytes, Side side, int band,
-                  const PeqBand& values) {
+bool patchPeqBand(PresetDump& dump, Side side, int band, const PeqBand& values) {
     if (!peqBandValid(band, values)) return false;
-    setPeqBand(bytes, side, band, values);
+    dump.setPeqBand(side, band, values);
     return true;
+}
+
+bool patchPeqBand(DeviceLink& link, Side side, int band, const PeqBand& values) {
+    return peqBandValid(band, values) &&
+           link.patchSettings([&](PresetDump& dump) { patchPeqBand(dump, side, band, values); });
 }
 
 void sendPeqDump(DeviceLink& link, int pauseMs) {
@@ -55,8 +59,8 @@ bool writeBandParams(DeviceLink& link, int band, const PeqBand& values, PeqTarge
 
 bool writeBandBlock(DeviceLink& link, int band, const PeqBand& values, PeqTargets targets) {
     if (!peqBandValid(band, values) || !(targets.left || targets.right)) return false;
-    if (targets.left) patchPeqBand(link.SettingsBytes, Side::Left, band, values);
-    if (targets.right) patchPeqBand(link.SettingsBytes, Side::Right, band, values);
+    if (targets.left) patchPeqBand(link, Side::Left, band, values);
+    if (targets.right) patchPeqBand(link, Side::Right, band, values);
     sendPeqDump(link, kPeqBlockPauseMs);
     return true;
 }

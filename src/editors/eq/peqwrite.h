@@ -4,15 +4,16 @@
 // Two ways, chosen by the saved setting "PEQMode" (section "IO", default 1) at each write:
 //  - parameter write (0): four SettingWrites per band and channel, in the order mode,
 //    bandwidth/type, gain, frequency (two bytes, high 7 bits first);
-//  - block write (any other value): the band's five bytes are patched into
-//    DeviceLink::SettingsBytes and the whole dump is sent back as one message.
+//  - block write (any other value): the band's five bytes are patched into the link's
+//    settings image and the whole dump is sent back as one message.
 //
 // API:
 //   peqBlockWriteChosen(settings)            true when "PEQMode" asks for the block write
 //   peqBandValid(band, values)               band 0..9 and every value in its range
 //   writePeqBandParams(link, side, band, v)  the four messages of one band of one channel
-//   patchPeqBand(bytes, side, band, v)       the five dump bytes of one band of one channel
-//   sendPeqDump(link, pauseMs)               SettingsBytes as one message, then a pause
+//   patchPeqBand(dump, side, band, v)        the five dump bytes of one band of one channel
+//   patchPeqBand(link, side, band, v)        the same in the link's settings image
+//   sendPeqDump(link, pauseMs)               the settings image as one message, then a pause
 //   writeBandParams(link, band, v, targets)  parameter write of one band: left four first
 //   writeBandBlock(link, band, v, targets)   block write of one band: patch, send, 200 ms
 //                                            (no target: nothing sent, false)
@@ -21,7 +22,7 @@
 //
 // Example, ten bands of both channels as one dump:
 //   for (int b = 0; b < 10; ++b) for (Side s : {Side::Left, Side::Right})
-//       patchPeqBand(link.SettingsBytes, s, b, bands[b]);
+//       patchPeqBand(link, s, b, bands[b]);
 //   sendPeqDump(link, 500);
 
 #include <array>
@@ -59,10 +60,12 @@ bool peqBandValid(int band, const PeqBand& values);
 bool writePeqBandParams(DeviceLink& link, Side side, int band, const PeqBand& values);
 
 // Sets the band's five bytes in the dump (setPeqBand), unless peqBandValid refuses it.
-bool patchPeqBand(std::array<std::uint8_t, 378>& bytes, Side side, int band,
-                  const PeqBand& values);
+bool patchPeqBand(PresetDump& dump, Side side, int band, const PeqBand& values);
+// The same in the link's settings image (DeviceLink::patchSettings); false before the first
+// settings read.
+bool patchPeqBand(DeviceLink& link, Side side, int band, const PeqBand& values);
 
-// Sends link.SettingsBytes whole, as last read with every patch since, then pauses.
+// Sends the link's settings image whole, as last read with every patch since, then pauses.
 void sendPeqDump(DeviceLink& link, int pauseMs);
 
 // One band to the chosen channels: the left band's messages go first.

@@ -373,7 +373,7 @@ void Form_REW::writeRows(bool block) {
         for (Side side : {Side::Left, Side::Right}) {
             if (!(side == Side::Left ? checkLeft_ : checkRight_)->isChecked()) continue;
             if (block)
-                patchPeqBand(link_.SettingsBytes, side, r, band);
+                patchPeqBand(link_, side, r, band);
             else
                 writePeqBandParams(link_, side, r, band);
         }

@@ -213,7 +213,7 @@ TEST_P(MeterPages, OpeningSendsEveryPageWithItsOption) {
     if (c.noSwitching) switchingOff();
     for (int i = 0; i < 3; ++i)
         if (c.saved[i]) rig.settings.SaveSetting("Meter", QStringLiteral("Meter%1").arg(i + 1), c.saved[i]);
-    rig.link.ChannelModeCode = "00";
+    rig.setChannelModeCode("00");
     rig.view.mainButtonsEnabled = true;
     QPointer<Form_Meter> w = openWindow<Form_Meter>(rig);
 

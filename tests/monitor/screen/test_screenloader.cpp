@@ -125,7 +125,7 @@ TEST_F(ScreenLoader, ModuleChoiceSwitchesDisplayAndListsPages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.module);
-        rig.link.ChannelModeCode = QString::fromLatin1(c.channelMode);
+        rig.setChannelModeCode(QString::fromLatin1(c.channelMode));
         rig.clearSent();
         choose("ComboScreen", QString::fromLatin1(c.module));
         const int selector = rig.link.ChannelModeCode.toInt();
@@ -164,7 +164,7 @@ TEST_F(ScreenLoader, PageChoiceSendsItsMessages) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.page);
-        rig.link.ChannelModeCode = QString::fromLatin1(c.channelMode);
+        rig.setChannelModeCode(QString::fromLatin1(c.channelMode));
         choose("ComboScreen", QString::fromLatin1(c.module));
         rig.clearSent();
         choose("ComboPage", QString::fromLatin1(c.page));

@@ -76,7 +76,7 @@ TEST_F(TestWindow, ButtonsSendTheirSettingWrites) {
     open();
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.button) + (c.dualMono ? " dual mono" : ""));
-        rig.link.ChannelModeCode = c.dualMono ? "00" : "01";
+        rig.setChannelModeCode(c.dualMono ? "00" : "01");
         rig.clearSent();
         click(c.button);
         EXPECT_EQ(rig.writes(), c.writes);

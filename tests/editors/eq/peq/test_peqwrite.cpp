@@ -67,10 +67,10 @@ TEST(PeqWrite, FrequencyGoesAsHighThenLowSevenBitsInMessageAndDump) {
     EXPECT_EQ(rig.device().current()[133], 4);
     EXPECT_EQ(rig.device().current()[134], 88);
 
-    std::array<std::uint8_t, 378> bytes{};
-    ASSERT_TRUE(patchPeqBand(bytes, Side::Left, 0, {0, 600, 0, 0}));
-    EXPECT_EQ(bytes[83], 4);
-    EXPECT_EQ(bytes[84], 88);
+    PresetDump dump = *PresetDump::parse(rig.device().current());
+    ASSERT_TRUE(patchPeqBand(dump, Side::Left, 0, {0, 600, 0, 0}));
+    EXPECT_EQ(dump.byte(83), 4);
+    EXPECT_EQ(dump.byte(84), 88);
 }
 
 TEST(PeqWrite, BlockWriteSendsOneDumpChangedOnlyInTheTargetBandsThenPauses) {
@@ -128,9 +128,9 @@ TEST(PeqWrite, BandOrValueOutOfRangeIsRefusedWhole) {
         EXPECT_FALSE(peqBandValid(c.band, c.values));
         EXPECT_FALSE(writeBandParams(rig.link, c.band, c.values, {true, true}));
         EXPECT_FALSE(writeBandBlock(rig.link, c.band, c.values, {true, true}));
-        std::array<std::uint8_t, 378> bytes = before;
-        EXPECT_FALSE(patchPeqBand(bytes, Side::Left, c.band, c.values));
-        EXPECT_EQ(bytes, before);
+        PresetDump dump = *rig.link.settingsDump();
+        EXPECT_FALSE(patchPeqBand(dump, Side::Left, c.band, c.values));
+        EXPECT_EQ(dump.bytes(), before);
     }
     EXPECT_TRUE(rig.sent().isEmpty());
     EXPECT_EQ(rig.link.SettingsBytes, before);
