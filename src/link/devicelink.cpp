@@ -8,7 +8,6 @@
 #include "platform/dialogs.h"
 #include "platform/savedsettings.h"
 
-#include <QAbstractButton>
 #include <QDebug>
 
 #include <cstdlib>
@@ -133,8 +132,8 @@ void DeviceLink::pause(int ms) { clock_.sleep(ms); }
 void DeviceLink::pumpEvents() { clock_.pumpEvents(); }
 
 void DeviceLink::stopStreams() {
-    if (VuOffButtonHandle) VuOffButtonHandle->click();
-    if (RtaOffButtonHandle) RtaOffButtonHandle->click();
+    VuOffButtonHandle.clickOff();
+    RtaOffButtonHandle.clickOff();
 }
 
 bool DeviceLink::openingPause(QObject* window) {

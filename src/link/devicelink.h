@@ -3,10 +3,10 @@
 // through which every window talks to the device (sending, the request/reply waits, the
 // settings image). One instance for the whole program; windows get it by reference.
 
+#include "link/offswitch.h"
 #include "link/protocol/presetdump.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -14,8 +14,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class QAbstractButton;
 
 namespace veltrana {
 
@@ -107,8 +105,8 @@ public:
     bool RtaSaveEnabled = false;
 
     // The VU meter's and the analyser's off buttons while those windows are open.
-    QPointer<QAbstractButton> VuOffButtonHandle;
-    QPointer<QAbstractButton> RtaOffButtonHandle;
+    OffSwitchHandle VuOffButtonHandle;
+    OffSwitchHandle RtaOffButtonHandle;
 
     bool NormalView = true;
     bool RtaKeepsMainButtons = false;

@@ -108,6 +108,8 @@ Form_RTA::Form_RTA(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(l
 
 Form_RTA::~Form_RTA() = default;
 
+void Form_RTA::clickOff() { midiOff_->click(); }
+
 void Form_RTA::buildControls() {
     // The band display and the stream controls beside it.
     auto* display = new QGroupBox(QStringLiteral("RTA-Display"), this);
@@ -253,7 +255,7 @@ void Form_RTA::buildControls() {
 
 void Form_RTA::load() {
     if (!link_.RtaKeepsMainButtons) link_.view().DisableMainButtons(this);
-    link_.RtaOffButtonHandle = midiOff_;
+    link_.RtaOffButtonHandle = this;
 
     bars_->setAll(10);
     maxLevelTable_ = buildMaxLevelTable();
@@ -368,6 +370,6 @@ void Form_RTA::setStream(bool on) {
 void Form_RTA::closeEvent(QCloseEvent* event) {
     link_.streamSwitch(modules::kRta, false);
     link_.view().EnableMainButtons(this);
-    if (link_.RtaOffButtonHandle == midiOff_) link_.RtaOffButtonHandle = nullptr;
+    if (link_.RtaOffButtonHandle == this) link_.RtaOffButtonHandle = nullptr;
     event->accept();
 }

@@ -8,6 +8,7 @@
 // SEsettings_0..1, CheckAL, FBMain_0..1, GAINSettings_0..1, OptionChan_0..2, OptionPeak_0..4,
 // OptionRange_0..3, OptionRate_0..3.
 
+#include "link/offswitch.h"
 #include "monitor/meter_common.h"
 
 #include <QStringList>
@@ -26,7 +27,7 @@ class MeterBars;
 class VbScrollBar;
 }  // namespace veltrana
 
-class Form_RTA : public QWidget {
+class Form_RTA : public QWidget, public veltrana::StreamOffSwitch {
     Q_OBJECT
 public:
     static constexpr int kBands = 61;
@@ -37,6 +38,8 @@ public:
 
     // The opening sequence; the opener calls it right after show().
     void load();
+    // Clicks the window's off button: the device link stops the stream this way.
+    void clickOff() override;
 
     // One analyser frame: the 61 band values, band 0 (20 Hz) first. Values above the bars'
     // range are shown as a full bar.

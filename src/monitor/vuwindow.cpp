@@ -46,6 +46,8 @@ Form_VU::Form_VU(DeviceLink& link, QWidget* parent) : QWidget(parent), link_(lin
 
 Form_VU::~Form_VU() = default;
 
+void Form_VU::clickOff() { command2_->click(); }
+
 void Form_VU::buildControls() {
     const QString lightCaptions[2] = {QStringLiteral("L"), QStringLiteral("R")};
     for (int i = 0; i < 2; ++i) {
@@ -98,7 +100,7 @@ void Form_VU::buildControls() {
 }
 
 void Form_VU::load() {
-    link_.VuOffButtonHandle = command2_;
+    link_.VuOffButtonHandle = this;
     link_.streamSwitch(modules::kMeter, false);
     // Setting the controls runs their handlers: "Always on Top" is applied, the source sent.
     checkOT_->setChecked(savedChoice(link_.settings(), kSection, kOnTopKey, 1, 1) == 1);
@@ -148,6 +150,6 @@ void Form_VU::setLevelCaption(int channel, const QString& caption) {
 
 void Form_VU::closeEvent(QCloseEvent* event) {
     link_.streamSwitch(modules::kMeter, false);
-    if (link_.VuOffButtonHandle == command2_) link_.VuOffButtonHandle = nullptr;
+    if (link_.VuOffButtonHandle == this) link_.VuOffButtonHandle = nullptr;
     event->accept();
 }

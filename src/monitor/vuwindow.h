@@ -6,6 +6,7 @@
 // Controls (object names): Label1 ("L"), Label2 ("R"), PegelL_0 and PegelL_1 (the level
 // bars, left and right), LabelPegel_0, LabelPegel_1, Command1, Command2, Option3_0..2, CheckOT.
 
+#include "link/offswitch.h"
 #include "monitor/meter_common.h"
 
 #include <QColor>
@@ -22,7 +23,7 @@ class DeviceLink;
 class MeterBars;
 }  // namespace veltrana
 
-class Form_VU : public QWidget {
+class Form_VU : public QWidget, public veltrana::StreamOffSwitch {
     Q_OBJECT
 public:
     static constexpr int kBarMax = 255;  // the bars show 0..255
@@ -32,6 +33,8 @@ public:
 
     // The opening sequence; the opener calls it right after show().
     void load();
+    // Clicks the window's off button: the device link stops the stream this way.
+    void clickOff() override;
 
     // One level frame. The bars show levels above their range as full; the labels show the
     // levels themselves and take their colour from them.

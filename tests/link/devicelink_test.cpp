@@ -3,9 +3,9 @@
 #include "link/protocol/sysextext.h"
 #include "support/rig.h"
 
-#include <QPushButton>
-
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace veltrana::test {
 namespace {
@@ -262,12 +262,18 @@ TEST(ReplyWait, ALateReplyIsNeverTakenForTheNextRequest) {
     }
 }
 
+// A window's off switch: runs `onClick` when the link clicks it.
+struct OffSwitch : QObject, StreamOffSwitch {
+    std::function<void()> onClick;
+    void clickOff() override { onClick(); }
+};
+
 TEST(PresetRead, ClicksTheStreamOffButtonsBeforeTheRequest) {
     Rig rig;
-    QPushButton vuOff, rtaOff;
+    OffSwitch vuOff, rtaOff;
     QStringList order;
-    QObject::connect(&vuOff, &QPushButton::clicked, [&] { order << "vu" + QString::number(rig.sent().size()); });
-    QObject::connect(&rtaOff, &QPushButton::clicked, [&] { order << "rta" + QString::number(rig.sent().size()); });
+    vuOff.onClick = [&] { order << "vu" + QString::number(rig.sent().size()); };
+    rtaOff.onClick = [&] { order << "rta" + QString::number(rig.sent().size()); };
     rig.link.VuOffButtonHandle = &vuOff;
     rig.link.RtaOffButtonHandle = &rtaOff;
     rig.link.DEQReadPreset(0);
@@ -322,6 +328,19 @@ TEST(Nrpn, SendsTheEightControlChanges) {
     rig.link.midinrpn();
     EXPECT_EQ(rig.sent(), (QStringList{"B0 63 01", "B0 62 1D", "B0 06 02", "B0 26 14",
                                        "B0 63 01", "B0 62 25", "B0 06 01", "B0 26 66"}));
+}
+
+TEST(PresetRead, ASwitchWhoseWindowIsGoneIsNotClicked) {
+    Rig rig;
+    int clicks = 0;
+    {
+        OffSwitch vuOff;
+        vuOff.onClick = [&] { ++clicks; };
+        rig.link.VuOffButtonHandle = &vuOff;
+    }
+    EXPECT_TRUE(rig.link.VuOffButtonHandle.isNull());
+    rig.link.DEQReadPreset(0);
+    EXPECT_EQ(clicks, 0);
 }
 
 TEST(Image, ValuesOfAnEmptyImageAreZero) {

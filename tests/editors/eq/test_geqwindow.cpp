@@ -17,6 +17,7 @@
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
+#include "support/offbutton.h"
 #include "support/rig.h"
 #include "support/testfiles.h"
 
@@ -93,7 +94,7 @@ void flatExcept(emulator::Bytes& dump, std::initializer_list<std::pair<int, int>
 
 TEST_F(GeqWindowTest, OpeningStopsStreamsReadsSwitchesTheScreenThenFillsWithoutSending) {
     prepare(false);
-    QPushButton vuOff;
+    test::OffButton vuOff;
     int sentAtStop = -1;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { sentAtStop = int(rig.sent().size()); });
     rig.link.VuOffButtonHandle = &vuOff;

@@ -328,7 +328,11 @@ TEST_P(RtaMainButtons, ComeBackOnlyWhenNoWindowHoldsThem) {
     rig.link.RtaKeepsMainButtons = c.keeps;
     open();
     EXPECT_EQ(rig.view.mainButtonsEnabled, c.whileOpen);
-    EXPECT_EQ(rig.link.RtaOffButtonHandle, child<QAbstractButton>("MidiOff"));
+    // The link stops the stream with the window's own off button.
+    int offClicks = 0;
+    QObject::connect(child<QAbstractButton>("MidiOff"), &QAbstractButton::clicked, [&] { ++offClicks; });
+    rig.link.RtaOffButtonHandle.clickOff();
+    EXPECT_EQ(offClicks, 1);
     rig.clearSent();
     closeWindow(rta);
     EXPECT_TRUE(rta.isNull());

@@ -100,7 +100,11 @@ TEST_P(VuOpening, RestoresAndSends) {
     EXPECT_EQ(vu->windowFlags().testFlag(Qt::WindowStaysOnTopHint), c.topmost);
     EXPECT_TRUE(child<QRadioButton>(QStringLiteral("Option3_%1").arg(c.sourceIndex))->isChecked());
     EXPECT_EQ(saved("VU", "Meter"), QString::number(c.sourceIndex));
-    EXPECT_EQ(rig.link.VuOffButtonHandle, child<QAbstractButton>("Command2"));
+    // The link stops the stream with the window's own off button.
+    int offClicks = 0;
+    QObject::connect(child<QAbstractButton>("Command2"), &QAbstractButton::clicked, [&] { ++offClicks; });
+    rig.link.VuOffButtonHandle.clickOff();
+    EXPECT_EQ(offClicks, 1);
     // The lights keep their design red, the labels their design look.
     EXPECT_EQ(colour(child<QLabel>("Label1")), kRed);
     EXPECT_TRUE(level(0)->text().isEmpty());

@@ -2,6 +2,7 @@
 #include "monitor/screenloader.h"
 
 #include "link/protocol/screendump.h"
+#include "support/offbutton.h"
 #include "support/rig.h"
 
 #include <gtest/gtest.h>
@@ -215,7 +216,7 @@ TEST_F(ScreenLoader, CutReplyGivesMessageAndUnlitPicture) {
 
 TEST_F(ScreenLoader, ReadStopsARunningStreamFirst) {
     // The VU meter's off button, as that window wires it.
-    QPushButton vuOff;
+    test::OffButton vuOff;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { rig.link.streamSwitch(12, false); });
     rig.link.VuOffButtonHandle = &vuOff;
     rig.link.streamSwitch(12, true);

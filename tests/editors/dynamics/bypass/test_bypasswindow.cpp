@@ -12,6 +12,7 @@
 
 #include "editors/dynamics/bypasswindow.h"
 #include "support/editorfixture.h"
+#include "support/offbutton.h"
 #include "support/rig.h"
 
 using namespace veltrana;
@@ -75,7 +76,7 @@ class BypassWindowTest : public test::EditorWindowTest<Form_Bypass> {
 
 TEST_F(BypassWindowTest, OpeningReadsBeforeHoldingTheMainButtonsAndSendsOnlyTheScreenSwitch) {
     prepare(Stereo, {0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0, 0});
-    QPushButton vuOff;
+    test::OffButton vuOff;
     int sentAtStop = -1;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { sentAtStop = int(rig.sent().size()); });
     rig.link.VuOffButtonHandle = &vuOff;
@@ -111,7 +112,7 @@ TEST_F(BypassWindowTest, ClosedDuringTheOpeningReadItLeavesTheMainButtonsAlone) 
     window->setAttribute(Qt::WA_DeleteOnClose, false);
     window->show();
     // The read pumps events; the user closes the window meanwhile.
-    QPushButton vuOff;
+    test::OffButton vuOff;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { window->close(); });
     rig.link.VuOffButtonHandle = &vuOff;
     rig.view.mainButtonsEnabled = true;

@@ -16,6 +16,7 @@
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
+#include "support/offbutton.h"
 #include "support/rig.h"
 
 using namespace veltrana;
@@ -110,7 +111,7 @@ TEST_F(DelayWindowTest, OpeningHoldsTheMainButtonsReadsThenSwitchesScreenAndPage
         rig.settings.SaveSetting(QStringLiteral("IO"), QStringLiteral("DEQSwitching"),
                                  c.noSwitching ? QStringLiteral("1") : QStringLiteral("0"));
         prepare(c.dual);
-        QPushButton vuOff;
+        test::OffButton vuOff;
         int sentAtStop = -1;
         QObject::connect(&vuOff, &QPushButton::clicked,
                          [&] { sentAtStop = int(rig.sent().size()); });

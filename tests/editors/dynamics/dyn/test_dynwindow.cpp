@@ -18,6 +18,7 @@
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
+#include "support/offbutton.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;
@@ -92,7 +93,7 @@ class DynWindowTest : public veltrana::test::EditorWindowTest<Form_DYN2> {
 
 TEST_F(DynWindowTest, OpeningStopsStreamsReadsFillsSilentlyThenSwitchesTheScreen) {
     prepare(false);
-    QPushButton vuOff;
+    test::OffButton vuOff;
     int sentAtStop = -1;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { sentAtStop = int(rig.sent().size()); });
     rig.link.VuOffButtonHandle = &vuOff;

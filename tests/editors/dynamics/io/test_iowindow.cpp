@@ -17,6 +17,7 @@
 #include "monitor/meter_common.h"
 #include "monitor/rtawindow.h"
 #include "platform/ui.h"
+#include "support/offbutton.h"
 #include "support/rig.h"
 #include "support/textsfit.h"
 
@@ -258,7 +259,7 @@ TEST_P(IoClosedWhileReading, StopsTheOpening) {
     window = new Form_IO(rig.link);
     window->show();
     // Each read first clicks the VU meter's off button: this one closes the window.
-    QPushButton vuOff;
+    test::OffButton vuOff;
     int reads = 0;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] {
         if (++reads == closeAt) window->close();
@@ -292,7 +293,7 @@ TEST_F(IoWindowTest, ClosedWhileAnActionReadsNothingMoreHappens) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         open([](emulator::Bytes& d) { d[kMainInputByte] = 1; });
-        QPushButton vuOff;
+        test::OffButton vuOff;
         QObject::connect(&vuOff, &QPushButton::clicked, [this] { window->close(); });
         rig.link.VuOffButtonHandle = &vuOff;
         rig.clearSent();
@@ -490,7 +491,7 @@ TEST_P(IoChannelMode, SendsTheSwitchAloneAndShowsWhatTheDeviceReports) {
     open([&c](emulator::Bytes& d) { d[kChannelModeByte] = std::uint8_t(c.before); });
     // The device's answer can be forced: its dump read first stops the streams, which clicks
     // this stand-in for the VU meter's off button.
-    QPushButton tamper;
+    test::OffButton tamper;
     if (c.reported >= 0)
         QObject::connect(&tamper, &QPushButton::clicked,
                          [this, &c] { onDevice(kChannelModeByte, c.reported); });

@@ -13,6 +13,7 @@
 #include "editors/eq/localescope.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
+#include "support/offbutton.h"
 
 using namespace veltrana;
 using veltrana::test::Rig;
@@ -85,7 +86,7 @@ TEST_F(WidthWindowTest, OpeningSendsBackWhatTheFillChangesBeforeTheScreenSwitch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         prepare(false, [&](Bytes& dump) { putCodes(dump, c.device); });
-        QPushButton rtaOff;
+        test::OffButton rtaOff;
         int sentAtStop = -1;
         QObject::connect(&rtaOff, &QPushButton::clicked, [&] { sentAtStop = int(rig.sent().size()); });
         rig.link.RtaOffButtonHandle = &rtaOff;

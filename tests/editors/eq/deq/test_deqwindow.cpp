@@ -23,6 +23,7 @@
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
+#include "support/offbutton.h"
 #include "support/rig.h"
 
 using namespace veltrana;
@@ -141,7 +142,7 @@ void designBandOne(emulator::Bytes& dump) {
 
 TEST_F(DeqWindowTest, OpeningStopsStreamsReadsFillsWithoutSendingThenSwitchesTheScreen) {
     prepare(false, designBandOne);
-    QPushButton vuOff;
+    test::OffButton vuOff;
     int sentAtStop = -1;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { sentAtStop = int(rig.sent().size()); });
     rig.link.VuOffButtonHandle = &vuOff;

@@ -19,6 +19,7 @@
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
+#include "support/offbutton.h"
 #include "support/rig.h"
 #include "support/testfiles.h"
 
@@ -110,7 +111,7 @@ class PeqWindowTest : public test::EditorWindowTest<Form_PEQ> {
 
 TEST_F(PeqWindowTest, OpeningStopsStreamsReadsSwitchesTheScreenAndFillsBothLists) {
     prepare(false, [](emulator::Bytes& d) { setBand(d, Side::Right, 3, 25, 600, 105, 3); });
-    QPushButton vuOff;
+    test::OffButton vuOff;
     int sentAtStop = -1;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { sentAtStop = int(rig.sent().size()); });
     rig.link.VuOffButtonHandle = &vuOff;
@@ -442,7 +443,7 @@ TEST_F(PeqWindowTest, ReloadFollowsAChannelModeSwitchedOnTheDeviceWithoutScreenS
     dump[kChannelModeByte] = 0;
     setBand(dump, Side::Right, 2, 5, 77, 44, 3);
     rig.device().setMemory(0, dump);
-    QPushButton vuOff;
+    test::OffButton vuOff;
     int stops = 0;
     QObject::connect(&vuOff, &QPushButton::clicked, [&] { ++stops; });
     rig.link.VuOffButtonHandle = &vuOff;
