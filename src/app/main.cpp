@@ -5,7 +5,7 @@
 #include "link/devicelink.h"
 #include "link/hostselect.h"
 #include "platform/clock.h"
-#include "platform/dialogs.h"
+#include "platform/qtdialogs.h"
 #include "platform/helpfile.h"
 #include "platform/registry.h"
 #include "platform/savedsettings.h"

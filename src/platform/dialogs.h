@@ -1,8 +1,9 @@
 #pragma once
 // Message boxes and file dialogs behind one interface, so that tests can answer them.
-// Every window asks through Dialogs; none opens a QMessageBox or QFileDialog itself.
+// Every window asks through Dialogs; none opens a QMessageBox or QFileDialog itself. The
+// interface needs no widgets; the real dialogs are QtDialogs (qtdialogs.h).
 
-#include <QFileDialog>
+#include <QFlags>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,12 @@ struct MessageRequest {
 
 enum class FileDialogKind { Open, Save };
 
+// The options a file dialog opens with, each with the value of the QFileDialog::Option of
+// the same name: the real dialogs pass them on as they are.
+enum class FileDialogOption { DontConfirmOverwrite = 0x00000004 };
+Q_DECLARE_FLAGS(FileDialogOptions, FileDialogOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(FileDialogOptions)
+
 struct FileRequest {
     // Filter as "Description (*.ext)|*.ext" pairs separated by "|".
     QString filter;
@@ -39,7 +46,7 @@ struct FileRequest {
     QString title;
     // Filled in by Dialogs::saveFile and openFile: the dialog and the options it opens with.
     FileDialogKind kind = FileDialogKind::Open;
-    QFileDialog::Options options = {};
+    FileDialogOptions options = {};
 };
 
 class Dialogs {
@@ -83,22 +90,6 @@ private:
 // A filter of "Description (*.ext)|*.ext" pairs (patterns separated by ";") as Qt's filter
 // list, one "Description (*.ext)" entry per pair.
 QStringList qtFileFilters(const QString& filter);
-
-// Real dialogs (QMessageBox, QFileDialog).
-class QtDialogs : public Dialogs {
-public:
-    explicit QtDialogs(QString helpFilePath = {});
-    MsgResult message(const MessageRequest& request) override;
-    QString browseForFolder(QWidget* owner, const QString& prompt) override;
-    void showHelp(int topic) override;
-    using Dialogs::message;
-
-protected:
-    std::optional<QString> fileDialog(const FileRequest& request) override;
-
-private:
-    QString helpFilePath_;
-};
 
 // Test double: records what was asked and gives queued answers.
 // With no answer queued, a message box answers with its first button (OK or Yes) and a

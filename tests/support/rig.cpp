@@ -66,7 +66,7 @@ std::vector<Rig::Write> Rig::writes() const {
 
 void expectSaveDialogAsksNothing(const FileRequest& request) {
     EXPECT_EQ(request.kind, FileDialogKind::Save);
-    EXPECT_TRUE(request.options.testFlag(QFileDialog::DontConfirmOverwrite));
+    EXPECT_TRUE(request.options.testFlag(FileDialogOption::DontConfirmOverwrite));
 }
 
 void PrintTo(const Rig::Write& w, std::ostream* os) {

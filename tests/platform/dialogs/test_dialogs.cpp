@@ -1,4 +1,4 @@
-#include "platform/dialogs.h"
+#include "platform/qtdialogs.h"
 #include "platform/helpfile.h"
 
 #include <QAbstractButton>
