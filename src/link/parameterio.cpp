@@ -4,6 +4,7 @@
 #include <string>
 
 #include "link/devicelink.h"
+#include "link/protocol/presetdump.h"
 
 namespace veltrana {
 
@@ -16,10 +17,8 @@ namespace {
 }  // namespace
 
 int imageValue(const DeviceLink& link, Param param, Side side, int band) {
-    const std::optional<DumpSpot> at = dumpSpot(param, side, band);
-    if (!at) refuse(param, ": the settings image does not keep it");
-    const int first = link.ImageValue(at->position);
-    return at->width == 1 ? first : first * 128 + link.ImageValue(at->position + 1);
+    // The image and the bytes are views of one settings dump.
+    return dumpValue(link.SettingsBytes, param, side, band);
 }
 
 void writeParam(DeviceLink& link, Param param, Side side, int band, int value) {
