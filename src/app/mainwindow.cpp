@@ -241,6 +241,7 @@ void Form1::setLabelRetry(const QString& text) { labelRetry_->setText(text); }
 void Form1::setTextDeviceID(const QString& text) { textDeviceID_->setText(text); }
 void Form1::setSysxText(const QString& text) { monitor_->setSysxText(text); }
 void Form1::replaceLog(const QString& text) { monitor_->replaceLog(text); }
+void Form1::logSysEx(const QString& text) { monitor_->logSysEx(text); }
 
 void Form1::DisableMainButtons(const QObject* holder) {
     if (holder && std::none_of(holders_.begin(), holders_.end(),

@@ -46,6 +46,7 @@ public:
     void setTextDeviceID(const QString& text) override;
     void setSysxText(const QString& text) override;
     void replaceLog(const QString& text) override;
+    void logSysEx(const QString& text) override;
     void DisableMainButtons(const QObject* holder = nullptr) override;
     void EnableMainButtons(const QObject* holder = nullptr) override;
     [[noreturn]] void endProgram(int code) override;

@@ -76,7 +76,7 @@ void Device::receiveSysEx(const Bytes& m, qint64 now) {
         case kPresetRequest:
             if (m.size() == 9 && m[7] <= kLastPreset && !memories_[m[7]].empty()) {
                 Bytes r = memories_[m[7]];
-                stampDumpHeader(r, id_, m[7]);
+                stampDumpHeader(r, id_, echoSlot_ ? m[7] : 0);
                 reply(std::move(r), now);
             }
             break;

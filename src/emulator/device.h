@@ -7,8 +7,9 @@
 //
 // What it answers (any device byte is taken; the program addresses the device with 7F or 00):
 //   identify (function 01)         22-byte reply, function 02, identity at bytes 7..20
-//   preset request n (60)          the 378-byte dump of memory n, function 20, byte 7 = n;
-//                                  an empty memory does not answer
+//   preset request n (60)          the 378-byte dump of memory n, function 20, byte 7 = n
+//                                  (0 with setEchoSlot(false)); an empty memory does not
+//                                  answer
 //   screen request (76)            3688-byte screen dump showing the module and page last
 //                                  chosen by a screen switch or page select
 //   setting write (22)             changes the current settings through the address map
@@ -80,6 +81,9 @@ public:
     // Test controls.
     void setWireSpeed(bool on) { wireSpeed_ = on; }  // 3125 bytes a second
     void setReplyDelay(int ms) { replyDelay_ = ms; }
+    // Off: byte 7 of every dump sent is 0 instead of the slot's number, as a device that does
+    // not say which memory a dump comes from.
+    void setEchoSlot(bool on) { echoSlot_ = on; }
     enum class Fault { None, Drop, Cut, Lengthen, Delay };
     // Applies to the next reply only (a stream frame is no reply). Cut and Lengthen remove or
     // add `amount` bytes before the closing F7; Delay adds `amount` ms.
@@ -125,6 +129,7 @@ private:
     bool levelOn_ = false;
     bool rtaOn_ = false;
     bool wireSpeed_ = false;
+    bool echoSlot_ = true;
     int replyDelay_ = 0;
     double streamRate_ = kDefaultStreamRate;
     qint64 streamStart_ = 0;  // time of frame 0 of the running streams

@@ -1,11 +1,12 @@
 // veltrana-emulator: the emulated DEQ2496 on a virtual MIDI input and output port.
 //
 //   veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] [--wire-speed]
-//                     [--stream-rate FPS] [--reply-delay MS] [--delay N:MS] [--drop N]
+//                     [--no-echo] [--stream-rate FPS] [--reply-delay MS] [--delay N:MS] [--drop N]
 //                     [--cut N:BYTES] [--lengthen N:BYTES] [--foreign N]
 //
 // Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT or SIGTERM.
 // --log appends one line per message received (hex bytes, as SysEx texts are written).
+// --no-echo sends 0 in byte 7 of every dump instead of the number of the memory it holds.
 // The fault options act on the reply to the N-th request (identify, preset and screen
 // requests, counted from 1 since the start), so that a fault seen once can be had again.
 
@@ -51,6 +52,7 @@ struct Options {
     int id = 0;
     std::string logPath;
     bool wireSpeed = false;
+    bool echoSlot = true;
     double streamRate = Device::kDefaultStreamRate;
     int replyDelay = 0;
     std::map<int, PlannedFault> faults;  // by request number
@@ -59,7 +61,7 @@ struct Options {
 
 constexpr const char* kUsage =
     "usage: veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] "
-    "[--wire-speed]\n"
+    "[--wire-speed] [--no-echo]\n"
     "                         [--stream-rate FPS] [--reply-delay MS]\n"
     "                         [--delay N:MS] [--drop N] [--cut N:BYTES] [--lengthen N:BYTES] "
     "[--foreign N]\n"
@@ -125,6 +127,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg == "--wire-speed") {
             o.wireSpeed = true;
+            continue;
+        }
+        if (arg == "--no-echo") {
+            o.echoSlot = false;
             continue;
         }
         const FaultOption* fault = nullptr;
@@ -283,6 +289,7 @@ int main(int argc, char** argv) {
 
     Device device(options->id);
     device.setWireSpeed(options->wireSpeed);
+    device.setEchoSlot(options->echoSlot);
     device.setStreamRate(options->streamRate);
     device.setReplyDelay(options->replyDelay);
     for (const auto& [request, planned] : options->faults)

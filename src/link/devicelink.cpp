@@ -2,6 +2,7 @@
 
 #include "link/midihost.h"
 #include "link/protocol/messages.h"
+#include "link/protocol/replies.h"
 #include "link/protocol/sysextext.h"
 #include "link/protocol/texthelpers.h"
 #include "platform/clock.h"
@@ -10,6 +11,7 @@
 
 #include <QDebug>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace veltrana {
@@ -24,6 +26,8 @@ constexpr int kPresetFields = 379;
 constexpr int kScreenLimit = 11000;
 constexpr int kScreenFields = 3689;
 constexpr int kIdentifyLength = 65;  // 22 bytes as text
+constexpr int kSettingsAttempts = 6;
+constexpr int kDumpPauseMs = 100;  // before each dump request
 
 const QString kNotFound = QStringLiteral("No DEQ2496 found.");
 const QString kSettingsError =
@@ -130,6 +134,7 @@ void DeviceLink::midinrpn() {
 
 void DeviceLink::pause(int ms) { clock_.sleep(ms); }
 void DeviceLink::pumpEvents() { clock_.pumpEvents(); }
+void DeviceLink::doEvents() { clock_.doEvents(); }
 
 void DeviceLink::stopStreams() {
     VuOffButtonHandle.clickOff();
@@ -153,15 +158,19 @@ bool DeviceLink::openingRead(QObject* window) {
     return !alive.isNull();
 }
 
-QString DeviceLink::request(const Bytes& message, int intervalMs, int limit, int fields) {
-    // Whatever came before the request (a late reply to an earlier one, a stream frame still
-    // on its way) is no part of its reply.
+QString DeviceLink::request(const Bytes& message, int intervalMs, int limit, int fields,
+                            Awaited awaited) {
+    // Whatever came before the request (a stream frame still on its way, input that no wait
+    // took) is no part of its reply.
     host_.dropQueuedInput();
     host_.SendSysExText(toSysExText(message));
-    return waitReply(intervalMs, limit, fields);
+    const QString reply = waitReply(intervalMs, limit, fields, awaited);
+    // The device owes nothing once it has answered; otherwise its answer may still come.
+    inStep_ = !reply.isEmpty();
+    return reply;
 }
 
-QString DeviceLink::waitReply(int intervalMs, int limit, int fields) {
+QString DeviceLink::waitReply(int intervalMs, int limit, int fields, Awaited awaited) {
     ReplyDone = false;
     replyTimer_ = clock_.startTimer(intervalMs, [this] { ReplyDone = true; });
     QString collected;
@@ -169,14 +178,23 @@ QString DeviceLink::waitReply(int intervalMs, int limit, int fields) {
     while (!ReplyDone) {
         pumpEvents();
         if (ReplyDone) break;
-        const qint32 packed = host_.PollInputPacked();
-        // Only the device's maker answers: another maker's SysEx ends nothing and is dropped.
-        if ((packed & 0xF0) == 0xF0 && isFromDeviceMaker(host_.PollSysExText())) {
-            collected += host_.PollSysExText();
-            if (collected.size() > limit) {
-                complete = fields < 0 || collected.split(QLatin1Char(' ')).size() == fields;
-                ReplyDone = true;
-                break;
+        if ((host_.PollInputPacked() & 0xF0) == 0xF0) {
+            const QString text = host_.PollSysExText();
+            const std::optional<Bytes> bytes = fromSysExText(text);
+            const ReceivedKind kind = bytes ? classifyReceived(*bytes) : ReceivedKind::Foreign;
+            // A running stream goes on whatever started it; its frames are logged, not taken.
+            if (kind == ReceivedKind::StreamFrame) view_->logSysEx(text);
+            // Another maker's message and a stream frame are never a reply; an identify reply
+            // answers only the identify request, and the identify wait takes nothing else.
+            const bool taken = kind != ReceivedKind::Foreign && kind != ReceivedKind::StreamFrame &&
+                               (kind == ReceivedKind::IdentifyReply) == (awaited == Awaited::Identity);
+            if (taken) {
+                collected += text;
+                if (collected.size() > limit) {
+                    complete = fields < 0 || collected.split(QLatin1Char(' ')).size() == fields;
+                    ReplyDone = true;
+                    break;
+                }
             }
         }
         pumpEvents();
@@ -186,13 +204,23 @@ QString DeviceLink::waitReply(int intervalMs, int limit, int fields) {
     return complete ? collected : QString();
 }
 
+bool DeviceLink::bringInStep() {
+    if (inStep_) return true;
+    // The answer to this identify request comes after every reply still owed.
+    request(IdentifyRequest(), kSilenceMs, kIdentifyLimit, -1, Awaited::Identity);
+    return inStep_;
+}
+
 QString DeviceLink::GetIdentifier() {
     if (waiting_) return kNotFound;  // another request is waiting: leave it alone
     waiting_ = true;
     DeviceId = 99;
     pause(100);
     DeviceFound = false;
-    const QString text = request(IdentifyRequest(), kReplyInterval, kIdentifyLimit, -1);
+    // Its own answer comes after anything still owed to an earlier request, and only an
+    // identify reply ends its wait: it keeps the link in step by itself.
+    const QString text =
+        request(IdentifyRequest(), kReplyInterval, kIdentifyLimit, -1, Awaited::Identity);
     waiting_ = false;
     if (!text.isEmpty()) view_->replaceLog(QStringLiteral("IDENT:") + text + QStringLiteral("\r\n"));
 
@@ -207,32 +235,59 @@ QString DeviceLink::GetIdentifier() {
 }
 
 std::vector<std::uint8_t> DeviceLink::DEQReadPreset(int nPreset) {
-    std::vector<std::uint8_t> bytes(kDumpSize, 0);
-    if (waiting_ || nPreset < 0 || nPreset > 64) return bytes;
+    return readPreset(nPreset).bytes;
+}
+
+DeviceLink::PresetRead DeviceLink::readPreset(int nPreset) {
+    PresetRead read{std::vector<std::uint8_t>(kDumpSize, 0), Outcome::NoReply};
+    if (waiting_ || nPreset < 0 || nPreset > 64) return read;
     waiting_ = true;
     host_.setInputEvents(0);
     stopStreams();
-    pumpEvents();
-    pause(100);
-    const QString text = request(PresetRequest(nPreset), kPresetInterval, kPresetLimit, kPresetFields);
-    if (!text.isEmpty()) {
-        const QStringList fields = text.split(QLatin1Char(' '));
-        for (int i = 0; i < kDumpSize; ++i) bytes[i] = std::uint8_t(fieldValue(fields, i));
+    doEvents();
+    // Getting back in step, when needed, takes place in the pause before the request.
+    const qint64 pauseStart = clock_.now();
+    if (!bringInStep()) {
+        read.outcome = Outcome::Silent;
+    } else {
+        pause(int(std::clamp<qint64>(kDumpPauseMs - (clock_.now() - pauseStart), 0, kDumpPauseMs)));
+        const QString text =
+            request(PresetRequest(nPreset), kPresetInterval, kPresetLimit, kPresetFields);
+        if (!text.isEmpty()) {
+            const QStringList fields = text.split(QLatin1Char(' '));
+            for (int i = 0; i < kDumpSize; ++i) read.bytes[i] = std::uint8_t(fieldValue(fields, i));
+            read.outcome = Outcome::Answered;
+        }
     }
     host_.setInputEvents(1);
     waiting_ = false;
-    return bytes;
+    return read;
+}
+
+DeviceLink::PresetRead DeviceLink::readPresetWithRetries(int nPreset) {
+    PresetRead read{};
+    for (int attempt = 1; attempt <= kSettingsAttempts; ++attempt) {
+        read = readPreset(nPreset);
+        if (read.outcome != Outcome::NoReply) break;
+    }
+    return read;
 }
 
 bool DeviceLink::GetSettingsFromDEQ() {
     if (waiting_) return false;
     host_.setInputEvents(0);
     view_->setLabelRetry(QStringLiteral("0"));
-    for (int attempt = 1; attempt <= 6; ++attempt) {
+    for (int attempt = 1; attempt <= kSettingsAttempts; ++attempt) {
         view_->setLabelRetry(QString::number(attempt));
+        const PresetRead read = readPreset(0);
+        // A silent device will not answer the attempts still left either.
+        if (read.outcome == Outcome::Silent) break;
         // Only a complete, well-formed dump replaces the image.
-        std::optional<PresetDump> dump = PresetDump::parse(DEQReadPreset(0));
-        if (!dump) continue;
+        std::optional<PresetDump> dump = PresetDump::parse(read.bytes);
+        if (!dump) {
+            inStep_ = false;  // whatever it was, the device may still owe the reply
+            continue;
+        }
         dump_ = std::move(dump);
         refreshImage();
         DeviceId = dump_->deviceId();
@@ -252,7 +307,8 @@ std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
     if (!waiting_) {
         waiting_ = true;
         host_.setInputEvents(0);
-        text = request(ScreenRequest(), kReplyInterval, kScreenLimit, kScreenFields);
+        if (bringInStep())
+            text = request(ScreenRequest(), kReplyInterval, kScreenLimit, kScreenFields);
         host_.setInputEvents(1);
         waiting_ = false;
     }

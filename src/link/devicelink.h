@@ -33,6 +33,8 @@ public:
     virtual void setSysxText(const QString& text) { Q_UNUSED(text); }
     // Replaces the whole monitor log (the identify wait's "IDENT:" line).
     virtual void replaceLog(const QString& text) { Q_UNUSED(text); }
+    // A level or analyser frame that a wait passed over: the monitor logs it as any SysEx.
+    virtual void logSysEx(const QString& text) { Q_UNUSED(text); }
     // Windows pass themselves: the main buttons come back only when no open window still
     // holds them disabled.
     virtual void DisableMainButtons(const QObject* holder = nullptr) { Q_UNUSED(holder); }
@@ -137,14 +139,45 @@ public:
     void midinrpn();
 
     // ---- requests and waits -------------------------------------------------------------
+    //
+    // The device answers every request in order, one reply after the other, and the line is
+    // slow, so a reply that comes too late for its request arrives after the next request has
+    // gone out, and every reply behind it is late too. The link therefore keeps in step with
+    // the device: after any request that got no reply (or one it could not take), it asks for
+    // the device's identity before the next request and drops everything that arrives before
+    // that answer. Level and analyser frames never count as a reply, whatever runs them.
+    //
+    // How a request ended.
+    enum class Outcome {
+        Answered,  // its reply came in time
+        NoReply,   // none came in time, or one of the wrong length
+        Silent,    // not sent: the device did not answer the identify request that keeps the
+                   // link in step within kSilenceMs
+    };
+    // How long the device may stay silent while the link waits to be back in step. Longer
+    // than any hiccup of a device that still answers.
+    static constexpr int kSilenceMs = 12000;
+
     QString GetIdentifier();
     // 378 bytes: the dump, or 378 zero bytes when none came in time.
     std::vector<std::uint8_t> DEQReadPreset(int nPreset);
-    // Reads the current settings into the shared state; ends the program after six failures.
-    // Keeps the previous image until a new dump is complete.
+    // DEQReadPreset with how it ended.
+    struct PresetRead {
+        std::vector<std::uint8_t> bytes;
+        Outcome outcome;
+    };
+    PresetRead readPreset(int nPreset);
+    // A slot read as the settings read does it: asked again (up to six times in all) while
+    // no dump comes; stops asking when the device is silent.
+    PresetRead readPresetWithRetries(int nPreset);
+    // Reads the current settings into the shared state; ends the program after six failures
+    // (or sooner, when the device is silent). Keeps the previous image until a new dump is
+    // complete.
     bool GetSettingsFromDEQ();  // false only when refused because another request waits
     // 3688 bytes: the screen dump, or zeros (after its message) when none came in time.
     std::vector<std::uint8_t> DEQReadScreen();
+    // False after a request that got no reply, until the link is back in step.
+    bool inStep() const { return inStep_; }
 
     int ImageValue(int index) const;
     std::uint8_t ImageByte(int index) const;
@@ -157,9 +190,11 @@ public:
     bool openingPause(QObject* window);
     // openingPause, then the settings read; false when `window` was closed meanwhile.
     bool openingRead(QObject* window);
-    // The pauses and the message pump, on the program's clock.
+    // The pauses and the message pump, on the program's clock: pumpEvents is one pass of a
+    // wait, doEvents lets what is pending run once and waits for nothing.
     void pause(int ms);
     void pumpEvents();
+    void doEvents();
 
     // True while a request waits for its reply.
     bool waiting() const { return waiting_; }
@@ -171,13 +206,20 @@ signals:
 private:
     // Makes every form of the image show dump_.
     void refreshImage();
-    // Drops the input that came before, sends `message` and waits for its reply.
+    // What a wait takes: the identify reply alone, or any other message of the device.
+    enum class Awaited { Identity, Reply };
+    // Drops the input that came before, sends `message` and waits for its reply. Leaves the
+    // link in step when the reply came, out of step otherwise.
     QString request(const std::vector<std::uint8_t>& message, int intervalMs, int limit,
-                    int fields);
-    // The reply wait: collects the device maker's SysEx until the text is longer than `limit`
-    // characters, then accepts it when it has exactly `fields` blank-separated fields. Empty
-    // on failure.
-    QString waitReply(int intervalMs, int limit, int fields);
+                    int fields, Awaited awaited = Awaited::Reply);
+    // The reply wait: collects the device's SysEx of the awaited kind (passing over level and
+    // analyser frames, other makers' messages and, unless awaited, identify replies) until
+    // the text is longer than `limit` characters, then accepts it when it has exactly
+    // `fields` blank-separated fields. Empty on failure.
+    QString waitReply(int intervalMs, int limit, int fields, Awaited awaited);
+    // After a request that got no reply: asks for the identity and drops everything that
+    // arrives before its answer. False when none came within kSilenceMs.
+    bool bringInStep();
 
     MidiHost& host_;
     Clock& clock_;
@@ -187,6 +229,7 @@ private:
     LinkView* view_;
     int replyTimer_ = 0;
     bool waiting_ = false;
+    bool inStep_ = true;
 };
 
 }  // namespace veltrana

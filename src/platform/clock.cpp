@@ -133,6 +133,11 @@ void VirtualClock::pumpEvents() {
     }
 }
 
+void VirtualClock::doEvents() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    runDue();
+}
+
 Clock::TimerId VirtualClock::startTimer(int intervalMs, std::function<void()> tick) {
     const TimerId id = nextId_++;
     timers_[id] = Timer{qMax(1, intervalMs), now_ + qMax(1, intervalMs), std::move(tick)};

@@ -28,8 +28,13 @@ public:
     // A fixed pause that blocks the window loop (nothing else runs meanwhile).
     virtual void sleep(int ms) = 0;
 
-    // Lets pending window messages and events run once ("DoEvents"). Waits call it in a loop.
+    // Lets pending window messages and events run once ("DoEvents"). Waits call it in a loop:
+    // on a virtual clock, a pass with nothing pending moves time to the next thing that can
+    // happen.
     virtual void pumpEvents() = 0;
+    // Lets pending window messages and events run once, waiting for nothing: also on a
+    // virtual clock no time passes.
+    virtual void doEvents() { pumpEvents(); }
 
     // A repeating window timer: `tick` runs every `intervalMs` from the event loop or from
     // pumpEvents(), never from inside sleep(). Returns an id for the calls below.
@@ -91,6 +96,7 @@ public:
     qint64 now() const override { return now_; }
     void sleep(int ms) override;
     void pumpEvents() override;
+    void doEvents() override;
     TimerId startTimer(int intervalMs, std::function<void()> tick) override;
     void setTimerInterval(TimerId id, int intervalMs) override;
     void stopTimer(TimerId id) override;

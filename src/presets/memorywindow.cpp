@@ -47,6 +47,20 @@ const QString kLoadDone =
     QStringLiteral("Preset has been loaded. To see changes you must read again. Do it now?");
 const QString kSettingsUnread = QStringLiteral(
     "The current settings could not be read from the DEQ2496. Nothing has been stored.");
+// The device stopped answering: what was not done.
+const QString kSilentStore =
+    QStringLiteral("The DEQ2496 does not answer. Nothing has been stored.");
+const QString kSilentLoad =
+    QStringLiteral("The DEQ2496 does not answer. Nothing has been loaded.");
+QString readStoppedText(int firstUnread) {
+    const QString which = firstUnread == 64
+                              ? QStringLiteral("Preset 64 has")
+                              : QStringLiteral("Presets %1 to 64 have").arg(firstUnread);
+    return QStringLiteral("The DEQ2496 did not answer for %1 seconds. %2 not been read and "
+                          "are listed as empty.")
+        .arg(DeviceLink::kSilenceMs / 1000)
+        .arg(which);
+}
 const QString kFileNotWritten = QStringLiteral("The Preset could not be written to : ");
 const QString kFolderPrompt = QStringLiteral("Choose a Directory for your Presets:");
 const QString kNothingWritten = QStringLiteral("No Presets written.");
@@ -246,12 +260,21 @@ void Form_MEM::readAllPresets() {
     buttonRead_->setEnabled(false);
     labelpro_->setText(QStringLiteral("Started"));
 
+    // Set when the device stops answering: the slots from here on are listed without a read.
+    int firstUnread = -1;
     for (int n = 0; n < kSlots; ++n) {
-        link_.pumpEvents();
-        progressRead_->setValue(n);
-        labelpro_->setText(QStringLiteral("Preset %1 / 64").arg(n));
-        link_.pumpEvents();
-        const Bytes d = link_.DEQReadPreset(n);
+        Bytes d(kDumpSize, 0);
+        if (firstUnread < 0) {
+            link_.doEvents();
+            progressRead_->setValue(n);
+            labelpro_->setText(QStringLiteral("Preset %1 / 64").arg(n));
+            link_.doEvents();
+            const DeviceLink::PresetRead read = link_.readPreset(n);
+            if (read.outcome == DeviceLink::Outcome::Silent)
+                // The slot before got no answer either: whether it is empty is not known.
+                firstUnread = n > 0 && !slots_[n - 1].present ? n - 1 : n;
+            d = read.bytes;
+        }
         slots_[n] = Slot{dumpReceived(d), dumpProtected(d)};
         // A cache file that cannot be written only leaves that slot out of "Save all Presets".
         if (slots_[n].present && !backupFolder_.isEmpty()) {
@@ -274,6 +297,8 @@ void Form_MEM::readAllPresets() {
     labelpro_->setText(QStringLiteral("Finished"));
     labelwarnexit_->hide();
     setFramesEnabled(true);
+    if (firstUnread >= 0)
+        link_.dialogs().message(readStoppedText(firstUnread), MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void Form_MEM::closeEvent(QCloseEvent* event) {
@@ -329,12 +354,18 @@ bool Form_MEM::confirmOverwrite(int slot, const QString& title) {
     return link_.dialogs().message(text, MsgButtons::YesNo, MsgIcon::None, title) == MsgResult::Yes;
 }
 
-bool Form_MEM::refusedAsProtected(int slot, const QString& title) {
+bool Form_MEM::refusedAsProtected(int slot, const QString& title, const QString& silentText) {
     // The current settings (slot 00) are never write-protected.
     if (slot == 0) return false;
     // The list may be out of date (a store since the read, a slot that missed its reply):
-    // the device's own memory decides.
-    if (!dumpProtected(link_.DEQReadPreset(slot))) return false;
+    // the device's own memory decides. A memory that gives no dump is asked again, as the
+    // settings read does, before it counts as empty (an empty memory never answers).
+    const DeviceLink::PresetRead read = link_.readPresetWithRetries(slot);
+    if (read.outcome == DeviceLink::Outcome::Silent) {
+        link_.dialogs().message(silentText, MsgButtons::Ok, MsgIcon::Critical, title);
+        return true;
+    }
+    if (!dumpProtected(read.bytes)) return false;
     link_.dialogs().message(kWriteProtected, MsgButtons::Ok, MsgIcon::Exclamation, title);
     return true;
 }
@@ -354,14 +385,16 @@ void Form_MEM::storePreset() {
     Bytes dump;
     {
         Exchange busy(exchanges_);
-        if (refusedAsProtected(slot, kStoreTitle)) return;
+        if (refusedAsProtected(slot, kStoreTitle, kSilentStore)) return;
         // What goes into the memory is what the device holds now.
-        const Bytes current = link_.DEQReadPreset(0);
-        if (!dumpReceived(current)) {
-            dialogs.message(kSettingsUnread, MsgButtons::Ok, MsgIcon::Critical, kStoreTitle);
+        const DeviceLink::PresetRead current = link_.readPresetWithRetries(0);
+        if (!dumpReceived(current.bytes)) {
+            dialogs.message(current.outcome == DeviceLink::Outcome::Silent ? kSilentStore
+                                                                          : kSettingsUnread,
+                            MsgButtons::Ok, MsgIcon::Critical, kStoreTitle);
             return;
         }
-        dump = patchForStore(current, link_.DeviceId, slot, textPreset_->text(),
+        dump = patchForStore(current.bytes, link_.DeviceId, slot, textPreset_->text(),
                              checkWP_->isChecked());
     }
     // The image carries the stored preset's header, name and flag until the next read.
@@ -440,7 +473,7 @@ void Form_MEM::loadPresetFile() {
     }
     {
         Exchange busy(exchanges_);
-        if (refusedAsProtected(slot, kLoadTitle)) return;
+        if (refusedAsProtected(slot, kLoadTitle, kSilentLoad)) return;
     }
     const Bytes dump = patchForLoad(Bytes(data.begin(), data.end()), link_.DeviceId, slot);
     link_.SendSysExtoDEQ(toSysExText(dump));

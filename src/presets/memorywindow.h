@@ -60,8 +60,9 @@ private:
     int chooseSlot(const QComboBox* list, const SlotRule& rule);
     // Asks "This overwrites Preset :n Continue ?" under `title`.
     bool confirmOverwrite(int slot, const QString& title);
-    // Reads memory `slot` afresh; true (after its message) when it is write-protected.
-    bool refusedAsProtected(int slot, const QString& title);
+    // Reads memory `slot` afresh; true (after its message) when it is write-protected, or
+    // when the device does not answer at all (then with `silentText`).
+    bool refusedAsProtected(int slot, const QString& title, const QString& silentText);
     // After a dump went out: pauses, then offers to read all slots again.
     void offerReadAgain(const QString& text, const QString& title);
 

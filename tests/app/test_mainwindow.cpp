@@ -202,7 +202,11 @@ public:
     void setLabelRetry(const QString& text) override {
         Form1::setLabelRetry(text);
         const int attempt = text.toInt();
-        if (attempt >= 1 && attempt <= drops_) rig_.device().faultNextReply(Fault::Drop);
+        // The attempt's dump request is the next request, or the one after the identify
+        // request that brings the link back in step after a failed attempt.
+        if (attempt >= 1 && attempt <= drops_)
+            rig_.device().planFault(rig_.device().requestsReceived() + (rig_.link.inStep() ? 1 : 2),
+                                    Fault::Drop);
     }
 
 private:

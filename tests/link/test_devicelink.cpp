@@ -125,15 +125,18 @@ public:
     }
 };
 
+// The dump requests of a settings read that starts in step: attempt 1 is request 1; each
+// later attempt first brings the link back in step with an identify request, so attempt k
+// (from 2) is request 2k - 1.
+int settingsAttemptRequest(int attempt) { return attempt == 1 ? 1 : 2 * attempt - 1; }
+
 TEST(SettingsRead, SixFailuresEndTheProgramAndASixthSuccessDoesNot) {
     for (bool answerAtSixth : {false, true}) {
         Rig rig;
         AttemptView view;
         rig.link.setView(&view);
-        view.onAttempt = [&](int attempt) {
-            if (attempt >= 1 && (attempt < 6 || !answerAtSixth))
-                rig.device().faultNextReply(Fault::Drop);
-        };
+        for (int attempt = 1; attempt <= (answerAtSixth ? 5 : 6); ++attempt)
+            rig.device().planFault(settingsAttemptRequest(attempt), Fault::Drop);
         if (answerAtSixth) {
             EXPECT_TRUE(rig.link.GetSettingsFromDEQ());
             EXPECT_EQ(view.labelRetry, "6");
@@ -146,7 +149,27 @@ TEST(SettingsRead, SixFailuresEndTheProgramAndASixthSuccessDoesNot) {
             EXPECT_EQ(rig.dialogs.messages[0].icon, MsgIcon::Critical);
             EXPECT_EQ(view.endedWith, 1);
         }
+        EXPECT_EQ(rig.device().requestsReceived(), 11);
     }
+}
+
+// A device that stops answering altogether: the link waits for it to come back in step for
+// a bounded time, then sends nothing more and says so; the settings read gives up at once.
+TEST(SettingsRead, ASilentDeviceEndsTheProgramAfterTheSilenceBound) {
+    Rig rig;
+    AttemptView view;
+    rig.link.setView(&view);
+    for (int request = 1; request <= 20; ++request) rig.device().planFault(request, Fault::Drop);
+    const qint64 start = rig.clock.now();
+    EXPECT_THROW(rig.link.GetSettingsFromDEQ(), ProgramEnded);
+    EXPECT_EQ(view.labelRetry, "2") << "no attempt after the device went silent";
+    EXPECT_EQ(rig.device().requestsReceived(), 2) << "a dump request, then the identify";
+    const qint64 took = rig.clock.now() - start;
+    EXPECT_GE(took, DeviceLink::kSilenceMs);
+    EXPECT_LT(took, DeviceLink::kSilenceMs + 1000);
+    ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+    EXPECT_EQ(rig.dialogs.messages[0].text,
+              "Error while reading settings. Check MIDI-OX Settings and start again.");
 }
 
 TEST(SettingsRead, KeepsThePreviousImageUntilANewDumpIsComplete) {
@@ -192,7 +215,8 @@ TEST(PresetRead, EmptyMemoryGivesZeros) {
 }
 
 // What else arrives after a request: the device maker's messages are collected with the
-// reply and judged with it by their length; another maker's are dropped and end nothing.
+// reply and judged with it by their length; another maker's, and the device's level and
+// analyser frames, are dropped and end nothing.
 TEST(ReplyWait, OnlyTheDeviceMakersInputCountsAfterTheRequest) {
     const emulator::Bytes levelFrame{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26,
                                      0x00, 0x00, 0x40, 0x00, 0x30, 0xF7};
@@ -202,7 +226,7 @@ TEST(ReplyWait, OnlyTheDeviceMakersInputCountsAfterTheRequest) {
         bool replyToo;           // else the reply is dropped
         bool read;
     } cases[] = {
-        {"a level frame of the device", levelFrame, true, false},
+        {"a level frame of the device", levelFrame, true, true},
         {"another maker's short SysEx", emulator::Device::foreignSysEx(12), true, true},
         {"another maker's SysEx of the reply's length", {}, true, true},
         {"another maker's SysEx of the reply's length alone", {}, false, false},
@@ -262,6 +286,91 @@ TEST(ReplyWait, ALateReplyIsNeverTakenForTheNextRequest) {
     }
 }
 
+// On a line at MIDI speed the device answers in order: a reply that misses its window arrives
+// after the next request has gone out, and every reply behind it is late too. Reads of
+// memories 1 to 6 with the reply to memory 2 late by `late` ms: memory 2 is lost at the most,
+// every other memory holds its own dump, whether or not the device says in byte 7 which
+// memory a dump comes from.
+TEST(ReplyWait, ALateReplyAtWireSpeedCostsAtMostItsOwnRead) {
+    for (const bool echo : {true, false}) {
+        for (const int late : {150, 250, 450, 2000, 10000}) {
+            Rig rig;
+            rig.device().setWireSpeed(true);
+            rig.device().setEchoSlot(echo);
+            rig.device().planFault(2, Fault::Delay, late);  // request 2: memory 2
+            for (int slot = 1; slot <= 6; ++slot) {
+                const std::string what = "echo " + std::to_string(echo) + ", reply to memory 2 " +
+                                         std::to_string(late) + " ms late, memory " +
+                                         std::to_string(slot);
+                const DeviceLink::PresetRead read = rig.link.readPreset(slot);
+                if (slot == 2) {
+                    EXPECT_EQ(read.outcome, DeviceLink::Outcome::NoReply) << what;
+                    EXPECT_EQ(read.bytes[0], 0) << what;
+                    continue;
+                }
+                ASSERT_EQ(read.outcome, DeviceLink::Outcome::Answered) << what;
+                Bytes own = rig.device().memory(slot);
+                if (!echo) own[7] = 0;
+                EXPECT_TRUE(read.bytes == own)
+                    << what << " holds the dump of memory " << int(read.bytes[360]);
+            }
+        }
+    }
+}
+
+// A reply later than the silence bound: the link stops asking (nothing is sent) rather than
+// take it for another request; once the device answers again, reads are in step.
+TEST(ReplyWait, AReplyLaterThanTheSilenceBoundIsNeverTaken) {
+    Rig rig;
+    rig.device().setWireSpeed(true);
+    rig.device().planFault(1, Fault::Delay, DeviceLink::kSilenceMs + 3000);
+    EXPECT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::NoReply);
+    rig.clearSent();
+    EXPECT_EQ(rig.link.readPreset(2).outcome, DeviceLink::Outcome::Silent);
+    EXPECT_EQ(rig.sent(), QStringList{"F0 00 20 32 7F 12 01 F7"}) << "the identify request only";
+    EXPECT_FALSE(rig.link.inStep());
+    // The late dump and the identify reply behind it have come meanwhile.
+    rig.clock.advance(5000);
+    const DeviceLink::PresetRead read = rig.link.readPreset(3);
+    ASSERT_EQ(read.outcome, DeviceLink::Outcome::Answered);
+    EXPECT_TRUE(read.bytes == rig.device().memory(3));
+    EXPECT_TRUE(rig.link.inStep());
+}
+
+// A level or analyser stream runs, whatever started it: every read still succeeds at its
+// first attempt, and the monitor logs the frames the waits passed over.
+TEST(ReplyWait, RunningStreamsNeverFailARead) {
+    class LoggingView : public RecordingView {
+    public:
+        void logSysEx(const QString& text) override { logged << text; }
+        QStringList logged;
+    };
+    Rig rig;
+    rig.lookup();
+    LoggingView view;
+    rig.link.setView(&view);
+    rig.device().setWireSpeed(true);
+    rig.device().setStreamRate(1000);
+    rig.link.streamSwitch(12, true);
+    rig.link.streamSwitch(9, true);
+    rig.clock.advance(50);
+    const int before = rig.device().requestsReceived();
+
+    ASSERT_TRUE(rig.link.GetSettingsFromDEQ());
+    EXPECT_EQ(view.labelRetry, "1");
+    EXPECT_TRUE(rig.link.DEQReadPreset(3) == rig.device().memory(3));
+    EXPECT_EQ(rig.link.DEQReadScreen()[0], 0xF0);
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+    EXPECT_EQ(rig.device().requestsReceived() - before, 3) << "one request each";
+    EXPECT_TRUE(rig.device().levelStreamOn() && rig.device().rtaStreamOn());
+    ASSERT_FALSE(view.logged.isEmpty());
+    for (const QString& text : view.logged) {
+        const auto bytes = fromSysExText(text);
+        ASSERT_TRUE(bytes && bytes->size() > 6) << text.toStdString();
+        EXPECT_TRUE((*bytes)[6] == 0x26 || (*bytes)[6] == 0x29) << text.toStdString();
+    }
+}
+
 // A window's off switch: runs `onClick` when the link clicks it.
 struct OffSwitch : QObject, StreamOffSwitch {
     std::function<void()> onClick;
@@ -282,6 +391,7 @@ TEST(PresetRead, ClicksTheStreamOffButtonsBeforeTheRequest) {
 
 TEST(PresetRead, ARequestDuringAWaitFailsAtOnceAndLeavesTheRunningOneAlone) {
     Rig rig;
+    rig.device().setReplyDelay(50);  // the outer request goes out at 100 ms, its reply at 150
     std::vector<std::uint8_t> nested;
     // A window timer that fires while the outer read waits and starts a read of its own.
     const auto timer = rig.clock.startTimer(120, [&] {

@@ -216,17 +216,86 @@ TEST_F(MemoryWindow, StoreSendsTheCurrentSettingsUnderTheNewName) {
     EXPECT_EQ(list("ComboSave")->itemText(8), "08: OUTDOOR         ");
 }
 
-TEST_F(MemoryWindow, StoreSendsNothingWhenTheSettingsCannotBeRead) {
+// What the device does to the store's reads, and what the user is then told. After a read of
+// all slots that ends on empty memories the link is out of step: every read first asks for
+// the identity, so from here on the device's requests alternate identify, dump.
+TEST_F(MemoryWindow, StoreSendsNothingWhenTheDeviceDoesNotAnswer) {
+    using Fault = emulator::Device::Fault;
+    struct Case {
+        const char* what;
+        int dropFrom, dropEvery;  // request offsets from now whose replies are dropped
+        const char* message;
+    } cases[] = {
+        // The empty target takes six attempts (twelve requests); then the six settings reads.
+        {"the settings never come", 14, 2,
+         "The current settings could not be read from the DEQ2496. Nothing has been stored."},
+        {"nothing answers", 1, 1, "The DEQ2496 does not answer. Nothing has been stored."},
+    };
     readAll();
-    choose("ComboSave", 20);  // empty: the only reply due is the one for the settings
-    rig.device().faultNextReply(emulator::Device::Fault::Drop);
-    rig.clearSent();
-    click("ButtonSave");
-    EXPECT_EQ(lastMessage().text,
-              "The current settings could not be read from the DEQ2496. Nothing has been stored.");
-    EXPECT_EQ(lastMessage().icon, MsgIcon::Critical);
-    EXPECT_TRUE(sentDumps().empty());
-    EXPECT_TRUE(rig.device().memory(20).empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int now = rig.device().requestsReceived();
+        for (int r = c.dropFrom; r <= 40; r += c.dropEvery) rig.device().planFault(now + r, Fault::Drop);
+        choose("ComboSave", 20);  // empty
+        rig.clearSent();
+        click("ButtonSave");
+        EXPECT_EQ(lastMessage().text, c.message);
+        EXPECT_EQ(lastMessage().icon, MsgIcon::Critical);
+        EXPECT_EQ(lastMessage().title, "Store Preset");
+        EXPECT_TRUE(sentDumps().empty());
+        EXPECT_TRUE(rig.device().memory(20).empty());
+    }
+}
+
+// The protection check asks the target again while it gives no dump: a protected preset whose
+// reply is late or lost twice is never overwritten, and a late reply is never taken for the
+// settings that are stored.
+TEST_F(MemoryWindow, ProtectionCheckAsksAgainAndNeverStoresALateReply) {
+    using Fault = emulator::Device::Fault;
+    struct Case {
+        const char* what;
+        bool targetProtected;
+        std::vector<std::pair<int, int>> faults;  // (request offset, delay ms; 0 = drop)
+    } cases[] = {
+        {"late by 250 ms", false, {{1, 250}}},
+        {"late by 2 s", false, {{1, 2000}}},
+        {"late by 250 ms, protected", true, {{1, 250}}},
+        {"dropped twice, protected", true, {{1, 0}, {3, 0}}},
+        {"dropped twice", false, {{1, 0}, {3, 0}}},
+    };
+    rig.device().setWireSpeed(true);
+    readAll();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes target = makeDump("OLD PRESET", c.targetProtected ? 2 : 1, 0, 5);
+        rig.device().setMemory(5, target);
+        // In step, as after a successful read: the check is request 1, its retries 3, 5, ...
+        ASSERT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::Answered);
+        const int now = rig.device().requestsReceived();
+        for (const auto& [offset, delay] : c.faults)
+            rig.device().planFault(now + offset, delay ? Fault::Delay : Fault::Drop, delay);
+        choose("ComboSave", 5);
+        child<QLineEdit>("TextPreset")->clear();
+        type("NEW");
+        rig.clearSent();
+        rig.dialogs.answers = {MsgResult::Yes, MsgResult::No};
+        click("ButtonSave");
+        const std::vector<Bytes> dumps = sentDumps();
+        if (c.targetProtected) {
+            EXPECT_EQ(lastMessage().text, "Preset is write protected !");
+            EXPECT_TRUE(dumps.empty());
+            EXPECT_EQ(rig.device().memory(5), target);
+        } else {
+            ASSERT_EQ(dumps.size(), 1u);
+            EXPECT_EQ(dumpName(dumps[0]), "NEW             ");
+            // Everything but the header, name and flag is the current settings.
+            Bytes expected = rig.device().current();
+            expected[7] = 5;
+            std::copy(dumps[0].begin() + 360, dumps[0].begin() + 377, expected.begin() + 360);
+            EXPECT_EQ(dumps[0], expected) << "the old preset was stored under the new name";
+        }
+        rig.clock.advance(5000);
+    }
 }
 
 TEST_F(MemoryWindow, ProtectedPresetCanBeRecalledAndSavedButNotOverwritten) {
@@ -372,7 +441,10 @@ TEST_F(MemoryWindow, RecallSendsTheProgramChangeThenReadsTheSettings) {
     EXPECT_EQ(lastMessage().buttons, MsgButtons::OkCancel);
     ASSERT_GE(rig.sent().size(), 2);
     EXPECT_EQ(rig.sent().at(0), "C0 03");
-    EXPECT_EQ(rig.sent().at(1), "F0 00 20 32 7F 12 60 00 F7");
+    // The read of all slots ended on empty memories: the settings read first asks for the
+    // identity, so that no reply still owed is taken for the settings.
+    EXPECT_EQ(rig.sent().mid(1, 2),
+              (QStringList{"F0 00 20 32 7F 12 01 F7", "F0 00 20 32 7F 12 60 00 F7"}));
     EXPECT_EQ(dumpName(Bytes(rig.link.SettingsBytes.begin(), rig.link.SettingsBytes.end())),
               "VOCAL           ");
 

@@ -2,6 +2,9 @@
 
 #include "link/protocol/messages.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace veltrana {
 
 namespace {
@@ -10,10 +13,21 @@ int pair(const std::uint8_t* at) {
     return at[0] * 128 + at[1];
 }
 
+// F0 and the device maker's bytes 00 20 32.
+bool fromDeviceMaker(const std::uint8_t* data, std::size_t size) {
+    return size >= 4 && data[0] == sysex::kStart &&
+           std::equal(std::begin(sysex::kManufacturer), std::end(sysex::kManufacturer), data + 1);
+}
+
+bool isStreamFunction(std::uint8_t function) {
+    return function == sysex::kLevelStream || function == sysex::kRtaStream;
+}
+
 }  // namespace
 
 std::optional<IdentifyReply> IdentifyReply::parse(const std::uint8_t* data, std::size_t size) {
-    if (size != std::size_t(kSize) || !isFramedSysEx(data, size)) return std::nullopt;
+    if (size != std::size_t(kSize) || !isFramedSysEx(data, size) || !fromDeviceMaker(data, size))
+        return std::nullopt;
     IdentifyReply reply;
     reply.deviceId = data[4];
     reply.identity = QString::fromLatin1(reinterpret_cast<const char*>(data) + 7, 14);
@@ -21,7 +35,8 @@ std::optional<IdentifyReply> IdentifyReply::parse(const std::uint8_t* data, std:
 }
 
 std::optional<LevelStream> LevelStream::parse(const std::uint8_t* data, std::size_t size) {
-    if (size < std::size_t(kMinSize) || data[0] != sysex::kStart || data[6] != sysex::kLevelStream)
+    if (size < std::size_t(kMinSize) || !fromDeviceMaker(data, size) ||
+        data[6] != sysex::kLevelStream)
         return std::nullopt;
     // The four level bytes are data bytes: a closing F7 among them (a frame of 12 bytes with
     // its F7) or any other byte from 80 hex would read as a level beyond 14 bits.
@@ -31,11 +46,22 @@ std::optional<LevelStream> LevelStream::parse(const std::uint8_t* data, std::siz
 }
 
 std::optional<RtaStream> RtaStream::parse(const std::uint8_t* data, std::size_t size) {
-    if (size != std::size_t(kSize) || !isFramedSysEx(data, size) || data[6] != sysex::kRtaStream)
+    if (size != std::size_t(kSize) || !isFramedSysEx(data, size) || !fromDeviceMaker(data, size) ||
+        data[6] != sysex::kRtaStream)
         return std::nullopt;
     RtaStream frame;
     for (int i = 0; i < kBands; ++i) frame.bands[i] = data[8 + i];
     return frame;
+}
+
+ReceivedKind classifyReceived(const std::uint8_t* data, std::size_t size) {
+    if (!fromDeviceMaker(data, size)) return ReceivedKind::Foreign;
+    if (size >= 7 && isStreamFunction(data[6])) return ReceivedKind::StreamFrame;
+    // The identify reply is told by its length alone: no other message of the device is 22
+    // bytes long, and its function byte is not relied on.
+    if (size == std::size_t(IdentifyReply::kSize) && data[size - 1] == sysex::kEnd)
+        return ReceivedKind::IdentifyReply;
+    return ReceivedKind::Other;
 }
 
 }  // namespace veltrana

@@ -1,7 +1,7 @@
 #pragma once
 // The device's short replies and its two streams, read from whole received SysEx messages.
 // Each parser looks only at the bytes it was given and answers std::nullopt for a message of
-// the wrong length or kind.
+// the wrong length or kind, or of another maker than the device's (00 20 32).
 
 #include <QString>
 #include <array>
@@ -11,8 +11,9 @@
 
 namespace veltrana {
 
-// The answer to IdentifyRequest: exactly 22 bytes, F0 first, F7 last; byte 4 the device's
-// ID, bytes 7..20 its identity as 14 ASCII characters. Bytes 1..3, 5 and 6 are not examined.
+// The answer to IdentifyRequest: exactly 22 bytes, F0 and the maker's bytes first, F7 last;
+// byte 4 the device's ID, bytes 7..20 its identity as 14 ASCII characters. Bytes 5 and 6 are
+// not examined.
 struct IdentifyReply {
     static constexpr int kSize = 22;
     int deviceId = 0;
@@ -24,7 +25,7 @@ struct IdentifyReply {
     }
 };
 
-// A level frame: F0 first, function byte 26 at byte 6 and at least 12 bytes; left level
+// A level frame: F0 and the maker's bytes first, function byte 26 at byte 6 and at least 12 bytes; left level
 // from bytes 8 and 9, right from 10 and 11 (high * 128 + low), all four below 80 hex.
 // Further bytes are not read.
 struct LevelStream {
@@ -38,7 +39,7 @@ struct LevelStream {
     }
 };
 
-// An analyser frame: exactly 73 bytes, F0 first, function byte 29 at byte 6, F7 last; band i
+// An analyser frame: exactly 73 bytes, F0 and the maker's bytes first, function byte 29 at byte 6, F7 last; band i
 // (0..60, 20 Hz to 20 kHz) at byte 8 + i.
 struct RtaStream {
     static constexpr int kSize = 73;
@@ -50,5 +51,18 @@ struct RtaStream {
         return parse(bytes.data(), bytes.size());
     }
 };
+
+// What a received SysEx is to a request that waits for its reply.
+enum class ReceivedKind {
+    Foreign,        // not F0 00 20 32: another maker's message, never a reply
+    StreamFrame,    // the device's level or analyser frame (function byte 26 or 29), never a reply
+    IdentifyReply,  // 22 bytes from the device, F7 last: the answer to an identify request
+    Other,          // anything else from the device (a dump, a screen, something cut)
+};
+// Looks at the first seven bytes, the length and the last byte only.
+ReceivedKind classifyReceived(const std::uint8_t* data, std::size_t size);
+inline ReceivedKind classifyReceived(const Bytes& bytes) {
+    return classifyReceived(bytes.data(), bytes.size());
+}
 
 }  // namespace veltrana

@@ -17,6 +17,7 @@ Bytes frame(std::uint8_t function, const Bytes& body, bool close = true) {
 Bytes identifyReply(std::size_t size) {
     Bytes bytes(size, 0x41);
     bytes[0] = 0xF0;
+    for (std::size_t i = 1; i < 4 && i < size; ++i) bytes[i] = Bytes{0x00, 0x20, 0x32}[i - 1];
     bytes[4] = 0x05;
     const char identity[] = "DEQ2496 V1.4  ";
     for (std::size_t i = 0; i < 14 && 7 + i < size; ++i) bytes[7 + i] = identity[i];
@@ -40,6 +41,56 @@ TEST(IdentifyReply, TwentyTwoBytesOnly) {
     Bytes unframed = identifyReply(22);
     unframed.back() = 0x00;
     EXPECT_FALSE(IdentifyReply::parse(unframed));
+}
+
+// Only the device's maker (00 20 32) sends replies and frames: another maker's message of the
+// same shape is none of them.
+TEST(Replies, AnotherMakersMessageOfTheSameShapeIsNone) {
+    const auto otherMaker = [](Bytes bytes) {
+        bytes[1] = 0x41;
+        bytes[2] = 0x10;
+        bytes[3] = 0x42;
+        return bytes;
+    };
+    EXPECT_FALSE(IdentifyReply::parse(otherMaker(identifyReply(22))));
+    EXPECT_FALSE(LevelStream::parse(otherMaker(frame(0x26, {0x00, 0x01, 0x2C, 0x00, 0x64}))));
+    EXPECT_FALSE(RtaStream::parse(otherMaker(frame(0x29, Bytes(65)))));
+}
+
+TEST(Replies, WhatAWaitingRequestSees) {
+    Bytes dump(378, 0x00);
+    dump[0] = 0xF0, dump[2] = 0x20, dump[3] = 0x32, dump[5] = 0x12, dump[6] = 0x20;
+    dump.back() = 0xF7;
+    Bytes foreignDump = dump;
+    foreignDump[1] = 0x41;
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        ReceivedKind kind;
+    };
+    const Case cases[] = {
+        {"identify reply", identifyReply(22), ReceivedKind::IdentifyReply},
+        {"22 bytes without F7", frame(0x02, Bytes(14), false), ReceivedKind::Other},
+        {"level frame", frame(0x26, {0x00, 0x01, 0x2C, 0x00, 0x64}), ReceivedKind::StreamFrame},
+        {"level frame of 22 bytes", frame(0x26, Bytes(14)), ReceivedKind::StreamFrame},
+        {"short level frame", frame(0x26, {}), ReceivedKind::StreamFrame},
+        {"analyser frame", frame(0x29, Bytes(65)), ReceivedKind::StreamFrame},
+        {"dump", dump, ReceivedKind::Other},
+        {"dump cut short", Bytes(dump.begin(), dump.begin() + 377), ReceivedKind::Other},
+        {"another maker's dump", foreignDump, ReceivedKind::Foreign},
+        {"another maker's identify reply", [] {
+             Bytes b = identifyReply(22);
+             b[2] = 0x21;
+             return b;
+         }(), ReceivedKind::Foreign},
+        {"no F0", Bytes{0x00, 0x00, 0x20, 0x32, 0x00, 0x12, 0x26, 0xF7}, ReceivedKind::Foreign},
+        {"maker bytes only", Bytes{0xF0, 0x00, 0x20, 0x32}, ReceivedKind::Other},
+        {"empty", Bytes{}, ReceivedKind::Foreign},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(classifyReceived(c.bytes), c.kind);
+    }
 }
 
 TEST(LevelStream, Levels) {
