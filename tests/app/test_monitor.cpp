@@ -177,6 +177,57 @@ TEST_F(MainWindowTest, StreamsFillTheRealVuMeterAndAnalyserBars) {
     EXPECT_EQ(bands->value(60), kRtaBarMax);
 }
 
+// Only the device's maker sends the streams: another maker's SysEx with the level or the
+// analyser function byte, arriving at the MIDI input, moves no meter.
+TEST_F(MainWindowTest, AnotherMakersFramesMoveNothing) {
+    open(true);
+    button("LookDLP")->click();
+    button("Command1")->click();  // an empty log
+    Meters meters;
+    meters.attach(*form);
+    const auto otherMaker = [](Bytes b) {
+        b[1] = 0x41, b[2] = 0x10, b[3] = 0x42;
+        return b;
+    };
+    rig.host.inject(otherMaker(levelFrame(0x01, 0x2C, 0x00, 0x64)));
+    rig.host.inject(otherMaker(rtaFrame(5)));
+    EXPECT_TRUE(meters.levels.empty());
+    EXPECT_TRUE(meters.bands.empty());
+    EXPECT_EQ(logLines(log()).size(), 2) << "logged all the same";
+    rig.host.inject(levelFrame(0x01, 0x2C, 0x00, 0x64));
+    rig.host.inject(rtaFrame(5));
+    EXPECT_EQ(meters.levels.size(), 1u);
+    EXPECT_EQ(meters.bands.size(), 1u);
+}
+
+// A stream switched on from the monitor's send line, with no meter window open to switch it
+// off: reads of the settings, of a preset and of the screen still succeed at their first
+// attempt, and the monitor logs the frames.
+TEST_F(MainWindowTest, StreamsStartedFromTheMonitorFailNoRead) {
+    open(true);
+    button("LookDLP")->click();
+    rig.device().setWireSpeed(true);
+    rig.device().setStreamRate(1000);
+    for (const char* on : {"F0 00 20 32 7F 12 22 0C 01 7F 01 01 F7",    // levels
+                           "F0 00 20 32 7F 12 22 09 01 7F 01 01 F7"}) {  // analyser
+        child<QLineEdit>("SysxText")->setText(QLatin1String(on));
+        button("Send")->click();
+    }
+    rig.clock.advance(100);
+    ASSERT_TRUE(rig.device().levelStreamOn() && rig.device().rtaStreamOn());
+    const int requests = rig.device().requestsReceived();
+    button("Command1")->click();  // an empty log
+
+    button("ReloadDEQValue")->click();
+    EXPECT_EQ(text("LabelRetry"), QStringLiteral("1"));
+    EXPECT_TRUE(rig.link.DEQReadPreset(2) == rig.device().memory(2));
+    EXPECT_EQ(rig.link.DEQReadScreen()[0], 0xF0);
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+    EXPECT_EQ(rig.device().requestsReceived() - requests, 3) << "one request each";
+    EXPECT_TRUE(log().contains(QLatin1String("SYSEX:F0 00 20 32 05 12 26 ")));
+    EXPECT_TRUE(log().contains(QLatin1String("SYSEX:F0 00 20 32 05 12 29 ")));
+}
+
 // ---- the log ----------------------------------------------------------------------------------
 
 TEST_F(MainWindowTest, LogKeepsTheLinesItsBoxesAskFor) {

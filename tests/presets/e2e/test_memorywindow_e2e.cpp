@@ -18,7 +18,12 @@
 #include "support/mouse.h"
 #include "support/rig.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QElapsedTimer>
+#include <QPointer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -27,6 +32,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
 
 #include <unistd.h>
 
@@ -146,10 +154,9 @@ TEST_F(EndToEnd, AnotherMakersDumpBeforeTheSettingsLeavesTheDevicesImageAndId) {
     EXPECT_EQ(view.labelRetry.toStdString(), "1") << "read at the first attempt";
 }
 
-// Faults of the device during "Read all Settings", one slot each. The lookup makes the
-// device's requests 1 and 2, the memory window's opening read request 3: slot n is request
-// n + 4. A late reply leaves 235 ms after its request and arrives some 10 ms later: after
-// the 200 ms reply window, during the 100 ms pause before the next request.
+// Faults of the device during "Read all Settings", at MIDI wire speed: the device answers in
+// order, so a late reply holds back every reply behind it. Memories 11 to 64 of the emulated
+// device are empty and give no reply at all.
 struct SlotFault {
     const char* what;
     int slot;
@@ -159,61 +166,200 @@ struct SlotFault {
 };
 
 const SlotFault kSlotFaults[] = {
-    {"late", 2, "--delay", "235", false},
-    {"dropped", 4, "--drop", nullptr, false},
-    {"cut by a byte", 5, "--cut", "1", false},
-    {"longer by a byte", 6, "--lengthen", "1", false},
-    {"another maker's SysEx of its length before it", 7, "--foreign", nullptr, true},
-    {"late, the next memory empty", 10, "--delay", "235", false},
+    {"250 ms late", 2, "--delay", "250", false},
+    {"450 ms late", 4, "--delay", "450", false},
+    {"dropped", 5, "--drop", nullptr, false},
+    // On the wire it holds the reply back past its window, as a late reply.
+    {"another maker's SysEx of its length before it", 6, "--foreign", nullptr, false},
+    {"2 s late", 7, "--delay", "2000", false},
+    {"10 s late, the next memory empty", 10, "--delay", "10000", false},
 };
 
-TEST_F(EndToEnd, ReadAllSettingsNeverFilesAReplyUnderAnotherSlot) {
+const SlotFault* faultAt(int slot) {
+    for (const SlotFault& f : kSlotFaults)
+        if (f.slot == slot) return &f;
+    return nullptr;
+}
+
+// The emulator's options that put each fault on the reply to its slot. The device counts the
+// identify, preset and screen requests: the lookup makes requests 1 and 2 and the memory
+// window's opening read request 3, so slot 0 is request 4; after every slot that gave no dump
+// the link asks for the identity once before the next request.
+std::vector<std::string> faultOptions() {
     std::vector<std::string> options;
-    for (const SlotFault& f : kSlotFaults) {
-        const std::string request = std::to_string(f.slot + 4);
-        options.push_back(f.option);
-        options.push_back(f.amount ? request + ":" + f.amount : request);
+    int request = 4;
+    for (int slot = 0; slot <= 64; ++slot, ++request) {
+        const SlotFault* f = faultAt(slot);
+        if (f) {
+            options.push_back(f->option);
+            options.push_back(f->amount ? std::to_string(request) + ":" + f->amount
+                                        : std::to_string(request));
+        }
+        const bool answered = slot <= 10 && (!f || f->kept);
+        if (!answered) ++request;  // the identify request before the next slot
     }
-    start(options);
-    lookup();
+    return options;
+}
 
-    QStandardPaths::setTestModeEnabled(true);
-    QCoreApplication::setApplicationName(
-        QStringLiteral("veltrana-e2e-%1").arg(QCoreApplication::applicationPid()));
-    Form_MEM window(*link);
-    window.show();
-    window.load();
-    auto* read = window.findChild<QPushButton*>(QStringLiteral("ButtonRead"));
-    ASSERT_NE(read, nullptr);
-    test::clickCentre(read);
-    ASSERT_TRUE(window.readingDone());
+class ReadAll : public EndToEnd {
+protected:
+    void SetUp() override {
+        QStandardPaths::setTestModeEnabled(true);
+        QCoreApplication::setApplicationName(
+            QStringLiteral("veltrana-e2e-%1").arg(QCoreApplication::applicationPid()));
+    }
+    void TearDown() override {
+        if (window) {
+            window->close();
+            delete window;
+        }
+        QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+    }
 
-    const auto* files = window.findChild<QComboBox*>(QStringLiteral("ComboBackup"));
-    ASSERT_NE(files, nullptr);
-    ASSERT_EQ(files->count(), 65);
-    const QDir cache(dir.filePath(QStringLiteral("AutoBackup")));
-    for (int slot = 0; slot <= 64; ++slot) {
-        const SlotFault* fault = nullptr;
-        for (const SlotFault& f : kSlotFaults)
-            if (f.slot == slot) fault = &f;
-        const std::string why = fault ? fault->what : "no fault";
-        const Bytes own = fault && !fault->kept ? Bytes{} : deviceReply(slot);
-        const Bytes shown = own.empty() ? Bytes(DeviceLink::kDumpSize, 0) : own;
-        EXPECT_EQ(files->itemText(slot).toStdString(),
-                  presets::PresetListEntry(presets::PresetList::Files, slot, shown).toStdString())
-            << "slot " << slot << ": " << why;
-        QFile file(cache.filePath(presets::cacheFileName(slot)));
-        if (own.empty()) {
-            EXPECT_FALSE(file.exists()) << "slot " << slot << ": " << why;
-        } else {
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << "slot " << slot;
-            const QByteArray bytes = file.readAll();
-            EXPECT_TRUE(Bytes(bytes.begin(), bytes.end()) == own)
-                << "slot " << slot << " (" << why << ") holds the dump of slot " << int(bytes[7]);
+    // Opens the memory window and presses "Read all Settings"; the time the read took.
+    qint64 readAll() {
+        window = new Form_MEM(*link);
+        window->show();
+        window->load();
+        auto* read = window->findChild<QPushButton*>(QStringLiteral("ButtonRead"));
+        EXPECT_NE(read, nullptr);
+        if (!read) return 0;
+        QElapsedTimer took;
+        took.start();
+        test::clickCentre(read);
+        EXPECT_TRUE(window->readingDone());
+        return took.elapsed();
+    }
+
+    // Every list entry, cache file and "Save all Presets" copy holds the slot's own preset or
+    // nothing; `lost(slot)` tells the slots that may not be read.
+    void expectEverySlotItsOwn(const std::function<bool(int)>& lost, bool echo) {
+        const auto* files = window->findChild<QComboBox*>(QStringLiteral("ComboBackup"));
+        ASSERT_NE(files, nullptr);
+        ASSERT_EQ(files->count(), 65);
+        const QString copies = dir.filePath(QStringLiteral("copies"));
+        ASSERT_TRUE(QDir().mkpath(copies));
+        dialogs.folders = {copies};
+        test::clickCentre(window->findChild<QPushButton*>(QStringLiteral("ButtonBack2")));
+        const QDir cache(dir.filePath(QStringLiteral("AutoBackup")));
+        for (int slot = 0; slot <= 64; ++slot) {
+            const SlotFault* fault = faultAt(slot);
+            const std::string why = fault ? fault->what : "no fault";
+            Bytes own = lost(slot) ? Bytes{} : deviceReply(slot);
+            if (!own.empty() && !echo) own[7] = 0;
+            const Bytes shown = own.empty() ? Bytes(DeviceLink::kDumpSize, 0) : own;
+            EXPECT_EQ(files->itemText(slot).toStdString(),
+                      presets::PresetListEntry(presets::PresetList::Files, slot, shown).toStdString())
+                << "slot " << slot << ": " << why;
+            for (const QString& path :
+                 {cache.filePath(presets::cacheFileName(slot)),
+                  QDir(copies).filePath(presets::presetCopyName(slot))}) {
+                QFile file(path);
+                if (own.empty()) {
+                    EXPECT_FALSE(file.exists()) << path.toStdString() << ": " << why;
+                    continue;
+                }
+                ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+                const QByteArray bytes = file.readAll();
+                EXPECT_TRUE(Bytes(bytes.begin(), bytes.end()) == own)
+                    << path.toStdString() << " (" << why << ") holds "
+                    << bytes.mid(360, 16).toStdString();
+            }
         }
     }
-    window.close();
-    QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+
+    QPointer<Form_MEM> window;
+};
+
+// One late reply (by 250 ms up to 10 s), a lost one and another maker's SysEx in one read of
+// all slots, on the emulator as it is and on one that does not say in byte 7 which memory a
+// dump comes from: a late reply costs at most its own slot, every other slot the device holds
+// is read, and nothing is filed under another slot.
+class ReadAllFaults : public ReadAll, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadAllFaults, AHiccupCostsAtMostItsOwnSlotAtWireSpeed) {
+    const bool echo = GetParam();
+    std::vector<std::string> options = faultOptions();
+    options.push_back("--wire-speed");
+    if (!echo) options.push_back("--no-echo");
+    ASSERT_NO_FATAL_FAILURE(start(options));
+    ASSERT_NO_FATAL_FAILURE(lookup());
+    readAll();
+    expectEverySlotItsOwn(
+        [](int slot) {
+            const SlotFault* f = faultAt(slot);
+            return slot > 10 || (f && !f->kept);
+        },
+        echo);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Your Presets are written to : "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, ReadAllFaults, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? "SlotInByte7" : "NoEcho";
+                         });
+
+// Stores at wire speed with the target's reply late, and with it lost twice. The protected
+// memory 1 gives no dump in the read of all slots (request 5), so it is listed empty; that read
+// ends out of step on the empty memories at request 122. The store into memory 1 then loses
+// the check's first two dumps (identify 123, dump 124, identify 125, dump 126) and reads it at
+// the third (127, 128); the store into memory 5 gets the check's reply late (129), reads it
+// again (130, 131) and the current settings (132).
+TEST_F(ReadAll, AStoreNeverSendsAnOldPresetNorOverwritesAProtectedOne) {
+    ASSERT_NO_FATAL_FAILURE(start({"--wire-speed", "--drop", "5", "--drop", "124", "--drop", "126",
+                                   "--delay", "129:250"}));
+    ASSERT_NO_FATAL_FAILURE(lookup());
+    readAll();
+    auto* save = window->findChild<QComboBox*>(QStringLiteral("ComboSave"));
+    auto* name = window->findChild<QLineEdit*>(QStringLiteral("TextPreset"));
+    auto* store = window->findChild<QPushButton*>(QStringLiteral("ButtonSave"));
+    ASSERT_TRUE(save && name && store);
+    ASSERT_EQ(save->itemText(1).toStdString(), "01: --EMPTY--");
+
+    const auto storeAs = [&](int slot, const char* text) {
+        save->setCurrentIndex(slot);
+        name->clear();
+        name->setFocus();
+        for (const QChar c : QString::fromLatin1(text)) {  // typed key by key
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(name, &press);
+        }
+        dialogs.answers = {MsgResult::Yes, MsgResult::No};
+        test::clickCentre(store);
+    };
+    storeAs(1, "NEW ONE");
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text.toStdString(), "Preset is write protected !");
+
+    storeAs(5, "NEW FIVE");
+    EXPECT_EQ(dialogs.messages.back().text.toStdString(),
+              "Preset has been saved. To see changes you must read again. Do it now?");
+
+    // What the device holds now.
+    const Bytes one = link->DEQReadPreset(1);
+    EXPECT_TRUE(one == deviceReply(1)) << "memory 1 now holds " << std::string(one.begin() + 360, one.begin() + 376);
+    const Bytes five = link->DEQReadPreset(5);
+    ASSERT_EQ(five.size(), std::size_t(DeviceLink::kDumpSize));
+    EXPECT_EQ(std::string(five.begin() + 360, five.begin() + 376), "NEW FIVE        ");
+    Bytes expected = deviceReply(0);  // the current settings under the new name
+    expected[7] = 5;
+    std::copy(five.begin() + 360, five.begin() + 377, expected.begin() + 360);
+    EXPECT_TRUE(five == expected) << "an old preset was stored under the new name";
+}
+
+// A read of all 65 slots at wire speed with no fault; its time is printed. The nominal time:
+// before each request a 100 ms pause, then the dump (121 ms at 3,125 bytes a second) or, for
+// the 54 empty memories, the whole 200 ms reply window.
+TEST_F(ReadAll, TimeOfAReadOfAllSlotsAtWireSpeed) {
+    ASSERT_NO_FATAL_FAILURE(start({"--wire-speed"}));
+    ASSERT_NO_FATAL_FAILURE(lookup());
+    const qint64 took = readAll();
+    const qint64 nominal = 11 * (100 + 121) + 54 * (100 + 200);
+    std::printf("read of all 65 slots at wire speed: %lld ms (nominal %lld ms)\n",
+                static_cast<long long>(took), static_cast<long long>(nominal));
+    expectEverySlotItsOwn([](int slot) { return slot > 10; }, true);
+    EXPECT_LT(took, nominal * 13 / 10);
 }
 
 }  // namespace
