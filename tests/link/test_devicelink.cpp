@@ -420,6 +420,21 @@ TEST(ScreenRead, ReturnsTheDumpOrZerosWithAMessage) {
               "Error while reading Screen. Check MIDI-OX Settings and start again.");
 }
 
+// A screen that comes later than its 3 s window is never shown as the next capture.
+TEST(ScreenRead, ALateScreenIsNotTheNextCapture) {
+    Rig rig;
+    rig.device().setWireSpeed(true);
+    rig.link.screenSwitchAlways(1);  // the PEQ display
+    rig.device().faultNextReply(Fault::Delay, 3500);
+    EXPECT_EQ(rig.link.DEQReadScreen()[0], 0);
+    rig.link.screenSwitchAlways(4);  // the DYN display
+    const std::vector<std::uint8_t> second = rig.link.DEQReadScreen();
+    rig.device().faultNextReply(Fault::None);
+    rig.clock.advance(5000);
+    EXPECT_EQ(second, rig.link.DEQReadScreen()) << "the second capture shows the DYN display";
+    EXPECT_EQ(rig.device().screenModule(), 4);
+}
+
 TEST(Recall, ProgramChangeOnTheDeviceChannelUpToFifteen) {
     Rig rig;
     rig.link.DeviceId = 5;
