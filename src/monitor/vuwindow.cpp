@@ -112,12 +112,14 @@ void Form_VU::setStreamLight(const QColor& colour) {
 }
 
 void Form_VU::streamOn() {
+    showingLevels_ = true;
     setStreamLight(kGreen);
     showMeterPage(link_, kVuPage, savedSource(link_.settings()));
     link_.streamSwitch(modules::kMeter, true);
 }
 
 void Form_VU::streamOff() {
+    showingLevels_ = false;
     link_.streamSwitch(modules::kMeter, false);
     setStreamLight(kRed);
     for (int i = 0; i < 2; ++i) {
@@ -127,6 +129,7 @@ void Form_VU::streamOff() {
 }
 
 void Form_VU::setLevels(int left, int right) {
+    if (!showingLevels_) return;
     const int levels[2] = {left, right};
     for (int i = 0; i < 2; ++i) bars_[std::size_t(i)]->setValue(0, levels[i]);
     for (int i = 0; i < 2; ++i) setLevelCaption(i, QString::number(levels[i]));

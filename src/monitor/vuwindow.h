@@ -37,7 +37,9 @@ public:
     void clickOff() override;
 
     // One level frame. The bars show levels above their range as full; the labels show the
-    // levels themselves and take their colour from them.
+    // levels themselves and take their colour from them. From "OFF" (and the opening, which
+    // switches the stream off) until "ON" frames are dropped: those the device sent before
+    // its stream-off message are still on the line after the meter was cleared.
     void setLevels(int left, int right);
 
     // The back colour of a level label showing `caption`: red above 230, yellow above 220,
@@ -62,4 +64,5 @@ private:
     QPushButton* command2_ = nullptr;
     veltrana::OptionGroup option3_;
     QCheckBox* checkOT_ = nullptr;
+    bool showingLevels_ = false;  // between "ON" and "OFF"
 };

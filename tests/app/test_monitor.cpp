@@ -6,6 +6,8 @@
 #include "app/streamdecode.h"
 #include "link/protocol/sysextext.h"
 #include "monitor/meter_bars.h"
+#include "monitor/vuwindow.h"
+#include "support/mouse.h"
 
 #include <QCheckBox>
 #include <QPointer>
@@ -158,7 +160,9 @@ TEST_F(MainWindowTest, StreamsFillTheRealVuMeterAndAnalyserBars) {
     auto* leftLabel = form->findChild<QLabel*>(QStringLiteral("LabelPegel_0"));
     auto* rightLabel = form->findChild<QLabel*>(QStringLiteral("LabelPegel_1"));
     auto* bands = form->findChild<MeterBars*>(QStringLiteral("RTABar"));
-    ASSERT_TRUE(left && leftLabel && rightLabel && bands);
+    auto* vu = form->findChild<Form_VU*>();
+    ASSERT_TRUE(left && leftLabel && rightLabel && bands && vu);
+    clickCentre(vu->findChild<QAbstractButton*>(QStringLiteral("Command1")));  // "ON"
 
     form->SysExInput(received(levelFrame(0x01, 0x2C, 0x00, 0x64)));
     EXPECT_EQ(left->value(0), 172);

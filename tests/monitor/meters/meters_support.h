@@ -7,6 +7,7 @@
 #include "monitor/meterwindow.h"
 #include "monitor/rtawindow.h"
 #include "monitor/vuwindow.h"
+#include "support/mouse.h"
 #include "support/rig.h"
 #include "support/streamframes.h"
 
@@ -61,10 +62,14 @@ public:
         form_.start();
         named<QAbstractButton>(&form_, QStringLiteral("LookDLP"))->click();
     }
+    // The user's click on a button of the main window.
+    void press(const char* button) {
+        clickCentre(named<QAbstractButton>(&form_, QLatin1String(button)));
+    }
     // Opens a window with its button on the main window.
     template <class Window>
     QPointer<Window> open(const char* button) {
-        named<QAbstractButton>(&form_, QLatin1String(button))->click();
+        press(button);
         Window* w = form_.findChild<Window*>();
         EXPECT_NE(w, nullptr) << button;
         return w;

@@ -4,6 +4,7 @@
 #include "meters_support.h"
 
 #include "monitor/meter_bars.h"
+#include "monitor/screenloader.h"
 #include "platform/ui.h"
 
 #include <QCheckBox>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <functional>
 #include <memory>
 
 namespace veltrana::test {
@@ -35,7 +37,10 @@ protected:
     int bar(int i) const { return child<MeterBars>(QStringLiteral("PegelL_%1").arg(i))->value(0); }
     QLabel* level(int i) const { return child<QLabel>(QStringLiteral("LabelPegel_%1").arg(i)); }
     QColor colour(QLabel* l) const { return l->palette().color(QPalette::Window); }
-    void click(const QString& name) { child<QAbstractButton>(name)->click(); }
+    // The user's click on "Turn VU-Meter ON" (Command1) or "OFF" (Command2).
+    void press(const char* name) { clickCentre(child<QAbstractButton>(QLatin1String(name))); }
+    // Both labels, "left/right".
+    QString shown() const { return level(0)->text() + QLatin1Char('/') + level(1)->text(); }
     // The VU page with its source: always switched to, whatever "DEQSwitching" says.
     std::vector<Write> vuPage(int source) const {
         return {screen(12), page(12, 3), param(12, 1, source)};
@@ -59,6 +64,7 @@ class VuLevels : public VuWindowTest, public ::testing::WithParamInterface<Level
 TEST_P(VuLevels, LabelColourAndBar) {
     const LevelCase& c = GetParam();
     openFromMainWindow();
+    press("Command1");
     program->inject(levelFrame(c.level, 7));
     EXPECT_EQ(level(0)->text(), QString::number(c.level));
     EXPECT_EQ(colour(level(0)), c.colour);
@@ -123,21 +129,20 @@ INSTANTIATE_TEST_SUITE_P(Cases, VuOpening,
 
 // "ON" sends the VU page and the saved source before the stream; the device's level frames,
 // taken in at the MIDI host's input, then fill bars and labels. "OFF" stops the stream
-// first, then empties the display.
-TEST_F(VuWindowTest, StreamFillsTheMeterUntilSwitchedOff) {
+// first, then empties the display, which stays empty until "ON" whatever frames still come:
+// those the device sent during the stream-off message's pause arrive after the clearing.
+TEST_F(VuWindowTest, StreamFillsTheMeterFromOnToOff) {
     openFromMainWindow();
-    click("Option3_1");
+    clickIndicator(child<QRadioButton>("Option3_1"));
     rig.clearSent();
 
-    click("Command1");
+    press("Command1");
     std::vector<Write> want = vuPage(1);
     want.push_back(stream(12, true));
     EXPECT_EQ(rig.writes(), want);
     EXPECT_TRUE(rig.device().levelStreamOn());
     for (const char* light : {"Label1", "Label2"}) EXPECT_EQ(colour(child<QLabel>(light)), kGreen);
-    QStringList shown;
-    for (int step = 0; step < 2; ++step) {
-        rig.clock.advance(500);
+    auto expectLevelsShown = [this] {
         for (int i = 0; i < 2; ++i) {
             bool number = false;
             const int value = level(i)->text().toInt(&number);
@@ -145,25 +150,86 @@ TEST_F(VuWindowTest, StreamFillsTheMeterUntilSwitchedOff) {
                                 << level(i)->text().toStdString() << '"';
             EXPECT_EQ(bar(i), std::min(value, 255));
         }
-        shown << level(0)->text() + QLatin1Char('/') + level(1)->text();
+    };
+    QStringList seen;
+    for (int step = 0; step < 2; ++step) {
+        rig.clock.advance(500);
+        expectLevelsShown();
+        seen << shown();
     }
-    EXPECT_NE(shown[0], shown[1]) << "and keep coming";
+    EXPECT_NE(seen[0], seen[1]) << "and keep coming";
 
     rig.clearSent();
-    click("Command2");
+    int frames = 0;
+    QObject::connect(&rig.host, &MidiHost::SysExInput, vu, [&] { ++frames; });
+    press("Command2");
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(12, false)});
     EXPECT_FALSE(rig.device().levelStreamOn());
-    for (const char* light : {"Label1", "Label2"}) EXPECT_EQ(colour(child<QLabel>(light)), kRed);
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(bar(i), 0);
-        EXPECT_TRUE(level(i)->text().isEmpty());
-        EXPECT_EQ(colour(level(i)), kWhite);
-    }
-    rig.clock.advance(100);  // a frame sent before the off may still arrive, as on the line
-    const QString last = level(0)->text() + QLatin1Char('/') + level(1)->text();
+    auto expectEmpty = [this](const char* when) {
+        for (const char* light : {"Label1", "Label2"})
+            EXPECT_EQ(colour(child<QLabel>(light)), kRed) << when;
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(bar(i), 0) << when;
+            EXPECT_EQ(level(i)->text().toStdString(), "") << when;
+            EXPECT_EQ(colour(level(i)), kWhite) << when;
+        }
+    };
+    expectEmpty("at the click");
     rig.clock.advance(1000);
-    EXPECT_EQ(level(0)->text() + QLatin1Char('/') + level(1)->text(), last) << "no frame after it";
+    ASSERT_GE(frames, 1) << "frames sent before the stream-off arrive after the click";
+    expectEmpty("after the frames still on the line");
+    program->inject(levelFrame(240, 240));
+    expectEmpty("after a late frame");
+
+    press("Command1");
+    rig.clock.advance(500);
+    expectLevelsShown();
+    program->inject(levelFrame(240, 12));
+    EXPECT_EQ(shown(), "240/12");
+    EXPECT_EQ(bar(0), 240);
+    EXPECT_EQ(colour(level(0)), kRed);
 }
+
+// Other windows stop a running level stream with the meter's off button before they talk to
+// the device; the frames still on the line reach the meter during their waits and leave it
+// empty all the same.
+struct StopperCase {
+    const char* what;
+    std::function<void(MainWindowOnRig&)> stop;
+    friend void PrintTo(const StopperCase& c, std::ostream* os) { *os << c.what; }
+};
+
+class VuStoppedByOthers : public VuWindowTest, public ::testing::WithParamInterface<StopperCase> {};
+
+TEST_P(VuStoppedByOthers, LeavesTheMeterEmpty) {
+    openFromMainWindow();
+    press("Command1");
+    rig.clock.advance(500);
+    ASSERT_FALSE(level(0)->text().isEmpty()) << "the level stream runs";
+
+    GetParam().stop(*program);
+    rig.clock.advance(1000);
+    EXPECT_FALSE(rig.device().levelStreamOn());
+    EXPECT_EQ(colour(child<QLabel>("Label1")), kRed);
+    EXPECT_EQ(shown().toStdString(), "/");
+    EXPECT_EQ(bar(0), 0);
+    EXPECT_EQ(bar(1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, VuStoppedByOthers,
+    ::testing::Values(StopperCase{"ReadScreen",
+                                  [](MainWindowOnRig& program) {
+                                      const QPointer<Form_SCREEN> loader =
+                                          program.open<Form_SCREEN>("ScreenButton");
+                                      clickCentre(named<QAbstractButton>(loader, "ButtonGet"));
+                                      closeWindow(loader);
+                                  }},
+                      StopperCase{"ReloadDEQValues",
+                                  [](MainWindowOnRig& program) {
+                                      program.press("ReloadDEQValue");
+                                  }}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(VuWindowTest, ClosingSwitchesTheStreamOffAndForgetsTheButton) {
     open();
@@ -180,7 +246,7 @@ TEST_F(VuWindowTest, SettingsReadStopsRunningStreamsFirst) {
     openFromMainWindow();
     rta = program->open<Form_RTA>("RTAButton");
     ASSERT_FALSE(rta.isNull());
-    click("Command1");
+    press("Command1");
     rta->findChild<QAbstractButton*>("MidiON")->click();
     rig.clock.advance(500);
     ASSERT_FALSE(level(0)->text().isEmpty()) << "the level stream runs";
