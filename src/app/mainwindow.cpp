@@ -200,6 +200,12 @@ Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
         move(screen->availableGeometry().center() - rect().center());
 
     link_.setView(this);
+    // A window that holds the main buttons hands the channel mode over when it gives them
+    // back; a read that ends after that (one the window started before it was closed) shows
+    // its mode here at once.
+    connect(&link_, &DeviceLink::settingsRead, this, [this] {
+        if (mainButtonsEnabled_) UpdateChannelModeLabel();
+    });
     connect(&link_.host(), &MidiHost::SysExInput, this, &Form1::SysExInput);
     connect(&link_.host(), &MidiHost::MidiInput, this, &Form1::MidiInput);
 }

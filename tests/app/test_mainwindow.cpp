@@ -3,13 +3,19 @@
 
 #include "appfixture.h"
 
+#include "editors/dynamics/iowindow.h"
 #include "platform/ui.h"
+#include "support/mouse.h"
 #include "support/textsfit.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace veltrana::test {
 namespace {
@@ -242,6 +248,39 @@ TEST_F(MainWindowTest, ReloadReadsTheSettingsAgain) {
     button("ReloadDEQValue")->click();
     EXPECT_EQ(rig.link.ChannelModeCode, QStringLiteral("00"));
     EXPECT_EQ(text("ChannelMode"), QStringLiteral("Dual Mono"));
+}
+
+// On a slow device the user closes the I/O window while the read after ">> TO MONO" still
+// waits: the close shows the mode known then, and the read, when it ends, shows its own.
+TEST_F(MainWindowTest, ChannelModeFollowsAReadThatEndsAfterTheIoWindowClosed) {
+    open();
+    button("LookDLP")->click();
+    clickCentre(button("IOButton"));
+    const QPointer<Form_IO> io = form->findChild<Form_IO*>();
+    ASSERT_FALSE(io.isNull());
+    ASSERT_EQ(text("ChannelMode"), QStringLiteral("Stereo Link"));
+
+    rig.device().setReplyDelay(150);  // within the read's 200 ms, but late
+    rig.clearSent();
+    QString shownAtClose;
+    Clock::TimerId user = 0;
+    user = rig.clock.startTimer(10, [&] {
+        const QStringList& sent = rig.sent();
+        const bool requested = std::any_of(sent.begin(), sent.end(), [](const QString& m) {
+            return m.section(QLatin1Char(' '), 6, 6) == QLatin1String("60");  // dump request
+        });
+        if (!requested) return;
+        rig.clock.stopTimer(user);
+        io->close();
+        shownAtClose = text("ChannelMode");
+    });
+    clickCentre(io->findChild<QPushButton*>(QStringLiteral("ButtonLRS")));  // ">> TO MONO"
+    rig.clock.stopTimer(user);
+
+    EXPECT_EQ(shownAtClose, QStringLiteral("Stereo Link")) << "closed before the read ended";
+    EXPECT_EQ(rig.link.ChannelModeCode, QStringLiteral("00"));
+    EXPECT_EQ(text("ChannelMode"), QStringLiteral("Dual Mono"));
+    EXPECT_TRUE(form->mainButtonsEnabled());
 }
 
 // ---- the host's failures ------------------------------------------------------------------
