@@ -65,8 +65,6 @@ SysExMonitor::SysExMonitor(DeviceLink& link, QWidget* parent) : QWidget(parent),
 
 void SysExMonitor::setTransport(const QString& version, int instance) {
     versionText_->setText(version);
-    versionText_->setToolTip(version);  // the whole name when the box is too narrow
-    versionText_->setCursorPosition(0);  // the start of a long name in view
     numInstances_->setText(QString::number(instance));
     status_->setText(QStringLiteral("Attached to Instance ") + QString::number(instance));
 }

@@ -4,6 +4,10 @@
 
 namespace veltrana {
 
+QString MidiHost::versionText(const QString& system) {
+    return QStringLiteral("1.0 (%1)").arg(system);
+}
+
 QString MidiHost::FirstInputPort() {
     inPortIndex_ = 0;
     return NextInputPort();

@@ -25,7 +25,10 @@ public:
     using QObject::QObject;
     ~MidiHost() override = default;
 
+    // The host's version and the MIDI system it runs on, short enough for the main window's
+    // version box: versionText("JACK") gives "1.0 (JACK)".
     virtual QString TransportVersion() const = 0;
+    static QString versionText(const QString& system);
     virtual int InstanceIndex() const { return 1; }
 
     // Open ports, one name per call, an empty text after the last.

@@ -12,7 +12,7 @@ EmulatedMidiHost::EmulatedMidiHost(Clock& clock, int deviceId, QObject* parent)
 EmulatedMidiHost::~EmulatedMidiHost() = default;
 
 QString EmulatedMidiHost::TransportVersion() const {
-    return QStringLiteral("Veltrana MIDI host 1.0 (emulated device)");
+    return versionText(QStringLiteral("emulated"));
 }
 
 QStringList EmulatedMidiHost::inputPorts() const { return {QString::fromLatin1(kPortName)}; }

@@ -211,10 +211,7 @@ RtMidiHost::~RtMidiHost() {
     outputs_.clear();
 }
 
-QString RtMidiHost::TransportVersion() const {
-    return QStringLiteral("Veltrana MIDI host 1.0 (%1), RtMidi %2")
-        .arg(apiName(api_), QString::fromStdString(RtMidi::getVersion()));
-}
+QString RtMidiHost::TransportVersion() const { return versionText(apiName(api_)); }
 
 void RtMidiHost::onInput(double deltaTime, std::vector<unsigned char>* message, void* userData) {
     Q_UNUSED(deltaTime);

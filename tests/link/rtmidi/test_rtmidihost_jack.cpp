@@ -81,10 +81,7 @@ TEST_F(RtMidiHostJack, OpensThePeersPortsAndNoneOfItsOwn) {
     EXPECT_EQ(host.FirstInputPort(), QStringLiteral("PeerOut:to-host"));
     EXPECT_EQ(host.NextInputPort(), QString());
     EXPECT_EQ(host.InstanceIndex(), 1);
-    const QString version = host.TransportVersion();
-    EXPECT_TRUE(version.contains(QStringLiteral("JACK"))) << version.toStdString();
-    EXPECT_TRUE(version.contains(QString::fromStdString(RtMidi::getVersion())))
-        << version.toStdString();
+    EXPECT_EQ(host.TransportVersion(), QStringLiteral("1.0 (JACK)"));
 
     RtMidiHost none(RtMidiApi::Jack, QStringLiteral("no such port"),
                     QStringLiteral("no such port"));
