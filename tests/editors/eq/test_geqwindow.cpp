@@ -14,6 +14,7 @@
 
 #include "editors/eq/geqwindow.h"
 #include "localescope.h"
+#include "toolargefile.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
@@ -446,6 +447,30 @@ TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
         EXPECT_TRUE(refusal.text.contains(path));
         EXPECT_TRUE(refusal.text.contains(QLatin1String(c.reason))) << refusal.text.toStdString();
         delete window;
+    }
+}
+
+// A file far larger than a settings file is refused before it is read: memory stays small and
+// nothing is sent. One is a real file padded to 300 MB, the other a device whose size is not
+// known before it is read.
+TEST_F(GeqWindowTest, FileTooLargeIsRefusedWithoutBeingRead) {
+    GeqCodes zeros;
+    zeros.fill(0);
+    const QString padded = rig.path("padded.geq");
+    test::writePaddedFile(padded, geqFileText(zeros));
+    const QString endless = rig.path("endless.geq");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
+
+    open(true);
+    for (const QString& path : {padded, endless}) {
+        SCOPED_TRACE(path.toStdString());
+        const GeqCodes before = shown();
+        const emulator::Bytes device = rig.device().current();
+        test::expectLoadRefusesAsTooLarge(rig, [&] { press("LoadLocal"); }, path,
+                                          "GEQ settings file", "Read local GEQ-Settings");
+        EXPECT_TRUE(rig.sent().isEmpty());
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(rig.device().current(), device);
     }
 }
 
