@@ -1,9 +1,12 @@
 #pragma once
 // Reading the files of the equaliser windows (.geq and .peq settings, REW filter exports):
-// one size limit, checked before a file is read.
+// one size limit, checked before a file is read, and the items and numbers of the two
+// settings files.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -37,5 +40,23 @@ QString eqFileTooLargeText(const QString& kind, const QString& path);
 // opened or read ends the load without one.
 std::optional<QByteArray> readSettingsFileToLoad(Dialogs& dialogs, const QString& path,
                                                  const QString& kind, const QString& title);
+
+// The items of a settings file, pointing into `text`: items are separated by commas and line
+// ends (CR LF, LF or CR); blanks around an item and a double quote at its start and at its end
+// are dropped. Blanks and line ends at the end of the text make no item; an empty line
+// before them is an empty item.
+QList<QByteArrayView> eqFileItems(QByteArrayView text);
+
+// The number an item begins with, rounded to the nearest whole number, a half to the even
+// neighbour ("12.5" is 12, "13.5" is 14). The number is an optional sign, decimal digits with
+// an optional decimal point (a point whatever the locale) and an optional exponent ("e" or
+// "E", an optional sign, digits); blanks before it are skipped and whatever follows it is
+// ignored ("12dB" is 12, "3e1" is 30, "7 8" is 7). No value when the item does not begin with
+// a number ("", "dB", "nan", "- 5"); NaN, which no range check lets pass, when the number lies
+// beyond the range of a double.
+std::optional<double> eqItemNumber(QByteArrayView item);
+
+// An item as a message quotes it: its first 20 characters.
+QString eqItemText(QByteArrayView item);
 
 }  // namespace veltrana
