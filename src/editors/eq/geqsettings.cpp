@@ -1,5 +1,6 @@
 #include "geqsettings.h"
 
+#include "editors/eq/eqfileread.h"
 #include "platform/safefile.h"
 
 #include <QLocale>
@@ -47,33 +48,8 @@ QByteArray geqFileText(const GeqCodes& codes) {
     return text;
 }
 
-namespace {
-
-// A code as the file writes it: decimal digits only, 0..60.
-std::optional<int> itemCode(const QByteArray& item) {
-    if (item.isEmpty() || item.size() > 9) return std::nullopt;
-    for (char c : item)
-        if (c < '0' || c > '9') return std::nullopt;
-    const int code = item.toInt();
-    if (code > kGeqMaxCode) return std::nullopt;
-    return code;
-}
-
-QByteArray unquoted(QByteArray item) {
-    item = item.trimmed();
-    if (item.startsWith('"')) item.remove(0, 1);
-    if (item.endsWith('"')) item.chop(1);
-    return item;
-}
-
-}  // namespace
-
 GeqFileContents parseGeqFile(const QByteArray& text) {
-    QByteArray body = text;
-    while (!body.isEmpty() && QByteArrayView(" \t\r\n").contains(body.back())) body.chop(1);
-    body.replace("\r\n", "\n").replace('\r', '\n').replace(',', '\n');
-    const QList<QByteArray> items = body.isEmpty() ? QList<QByteArray>{} : body.split('\n');
-
+    const QList<QByteArrayView> items = eqFileItems(text);
     if (items.size() < kGeqFileCodes)
         return {std::nullopt,
                 QStringLiteral("This is no complete GEQ settings file: it holds %1 values, "
@@ -82,16 +58,16 @@ GeqFileContents parseGeqFile(const QByteArray& text) {
                     .arg(kGeqFileCodes)};
     GeqCodes codes{};
     for (int k = 0; k < kGeqFileCodes; ++k) {
-        const QByteArray item = unquoted(items[k]).trimmed();
-        const std::optional<int> code = itemCode(item);
-        if (!code)
+        // NaN (a number beyond a double's range) fails the range check too.
+        const double code = eqItemNumber(items[k]).value_or(std::nan(""));
+        if (!(code >= 0 && code <= kGeqMaxCode))
             return {std::nullopt,
                     QStringLiteral("This is no valid GEQ settings file: value %1 (\"%2\") is "
-                                   "not a whole number in 0..%3.\nNothing was changed.")
+                                   "not a number in 0..%3.\nNothing was changed.")
                         .arg(k + 1)
-                        .arg(QString::fromLatin1(item.left(20)))
+                        .arg(eqItemText(items[k]))
                         .arg(kGeqMaxCode)};
-        codes[k] = *code;
+        codes[k] = static_cast<int>(code);
     }
     return {codes, {}};
 }

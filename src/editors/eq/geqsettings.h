@@ -52,10 +52,12 @@ struct GeqFileContents {
     QString error;
 };
 // Reads a whole file before anything is applied. Items are separated by commas and line
-// ends; blanks and the quotes around an item are dropped. Every item is a code as the file
-// writes it: a whole number in 0..60 in decimal digits. Fewer than 64 items, or any of the
-// 64 that is not such a code ("hello", "", "-1", "12.5", "61"), refuses the file whole;
-// items after the 64th are ignored.
+// ends, blanks and the quotes around an item are dropped (eqFileItems), and each of the first
+// 64 items is read as its leading number rounded to the nearest whole, halves to even
+// (eqItemNumber: "12.5" is 12, "13.5" is 14, "30.0" is 30, "12dB" is 12). The file is refused
+// whole when it holds fewer than 64 items, or when one of them does not begin with a number
+// ("hello", "") or its number is outside 0..60 ("-1", "60.6", "61"); items after the 64th are
+// ignored.
 GeqFileContents parseGeqFile(const QByteArray& text);
 
 // Writes the file through a temporary file that replaces `path` only when all went well.

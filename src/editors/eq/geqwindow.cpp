@@ -1,14 +1,13 @@
 #include "geqwindow.h"
 
 #include <QCloseEvent>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 
+#include "editors/eq/eqfileread.h"
 #include "link/devicelink.h"
 #include "link/parameterio.h"
 #include "platform/dialogs.h"
@@ -335,12 +334,11 @@ void Form_GEQR::loadLocal() {
         return;
     const std::optional<QString> path = dialogs.openFile({kFileFilter, {}, 1, {}});
     if (!path || path->isEmpty()) return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) return;
+    const std::optional<QByteArray> text =
+        readSettingsFileToLoad(dialogs, *path, QStringLiteral("GEQ settings file"), kLoadTitle);
+    if (!text) return;
     // The whole file is checked before any control moves or anything is sent.
-    const GeqFileContents contents = parseGeqFile(text);
+    const GeqFileContents contents = parseGeqFile(*text);
     if (!contents.codes) {
         dialogs.message({QStringLiteral("%1\n\n%2").arg(*path, contents.error), kLoadTitle,
                          MsgIcon::Critical, MsgButtons::Ok});

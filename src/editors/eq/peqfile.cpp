@@ -1,9 +1,6 @@
 #include "peqfile.h"
 
-#include <QRegularExpression>
-#include <cmath>
-#include <limits>
-
+#include "editors/eq/eqfileread.h"
 #include "editors/eq/peqwrite.h"
 #include "platform/safefile.h"
 
@@ -31,23 +28,10 @@ namespace {
 
 constexpr int kRecordItems = 6;
 
-// The whole number an item starts with, halves to even; NaN when the number it starts with
-// is beyond double range. An item that starts with no number reads 0.
-double itemNumber(const QByteArray& item) {
-    static const QRegularExpression number(
-        QStringLiteral(R"(^\s*([+-]?(?:\d+\.?\d*|\.\d+)(?:[eE][+-]?\d+)?))"));
-    const QRegularExpressionMatch m = number.match(QString::fromLatin1(item));
-    if (!m.hasMatch()) return 0;
-    bool ok = false;
-    const double value = m.captured(1).toDouble(&ok);  // a point whatever the locale
-    return ok ? std::nearbyint(value) : std::numeric_limits<double>::quiet_NaN();
-}
-
-QByteArray unquoted(QByteArray item) {
-    item = item.trimmed();
-    if (item.startsWith('"')) item.remove(0, 1);
-    if (item.endsWith('"')) item.chop(1);
-    return item;
+// An item's leading number rounded to the nearest whole (halves to even); an item that does
+// not begin with a number reads 0, one beyond a double's range NaN.
+double itemNumber(QByteArrayView item) {
+    return eqItemNumber(item).value_or(0);
 }
 
 QString refusal(const QString& why) {
@@ -57,11 +41,7 @@ QString refusal(const QString& why) {
 }  // namespace
 
 PeqFileContents parsePeqFile(const QByteArray& text) {
-    QByteArray body = text;
-    while (!body.isEmpty() && QByteArrayView(" \t\r\n").contains(body.back())) body.chop(1);
-    body.replace("\r\n", "\n").replace('\r', '\n').replace(',', '\n');
-    QList<QByteArray> items = body.isEmpty() ? QList<QByteArray>{} : body.split('\n');
-    for (QByteArray& item : items) item = unquoted(item);
+    const QList<QByteArrayView> items = eqFileItems(text);
 
     PeqFileContents contents;
     const qsizetype cut = items.size() % kRecordItems;
@@ -85,7 +65,7 @@ PeqFileContents parsePeqFile(const QByteArray& text) {
     };
     std::vector<PeqRecord> records;
     for (qsizetype at = 0; at < items.size(); at += kRecordItems) {
-        const QByteArray& channel = items[at];
+        const QByteArrayView channel = items[at];
         if (channel != "L" && channel != "R") {
             ++contents.skipped;
             continue;
@@ -97,14 +77,14 @@ PeqFileContents parsePeqFile(const QByteArray& text) {
             contents.error =
                 refusal(QStringLiteral("record %1 (%2) names band \"%3\"; the bands are 1..%4")
                             .arg(record)
-                            .arg(letter, QString::fromLatin1(items[at + 1].left(20)))
+                            .arg(letter, eqItemText(items[at + 1]))
                             .arg(kPeqBandCount));
             return contents;
         }
         PeqRecord r{channel == "L" ? Side::Left : Side::Right, int(band) - 1, {}};
         for (int k = 0; k < 4; ++k) {
             const Field& f = kFields[k];
-            const QByteArray& item = items[at + 2 + k];
+            const QByteArrayView item = items[at + 2 + k];
             const double value = itemNumber(item);
             if (!(value >= 0 && value <= f.max)) {
                 contents.error = refusal(
@@ -112,7 +92,7 @@ PeqFileContents parsePeqFile(const QByteArray& text) {
                         .arg(record)
                         .arg(letter)
                         .arg(int(band))
-                        .arg(QLatin1String(f.name), QString::fromLatin1(item.left(20)))
+                        .arg(QLatin1String(f.name), eqItemText(item))
                         .arg(f.max));
                 return contents;
             }

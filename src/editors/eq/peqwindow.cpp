@@ -2,8 +2,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -18,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editors/eq/eqfileread.h"
 #include "editors/eq/peqfile.h"
 #include "editors/eq/peqwrite.h"
 #include "link/devicelink.h"
@@ -497,13 +496,11 @@ void Form_PEQ::loadPeqFile(bool block) {
     if (!link.GetSettingsFromDEQ() || !self) return;
     const std::optional<QString> path = dialogs.openFile({kFileFilter, {}, 1, {}});
     if (!self || !path || path->isEmpty()) return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return;
-    const QByteArray text = file.readAll();
-    if (file.error() != QFileDevice::NoError) return;
-    file.close();
+    const std::optional<QByteArray> text =
+        readSettingsFileToLoad(dialogs, *path, QStringLiteral("PEQ settings file"), kLoadTitle);
+    if (!text) return;
     // The whole file is checked before anything is patched or sent.
-    const PeqFileContents contents = parsePeqFile(text);
+    const PeqFileContents contents = parsePeqFile(*text);
     if (!contents.records) {
         dialogs.message({QStringLiteral("%1\n\n%2").arg(*path, contents.error), kLoadTitle,
                          MsgIcon::Critical, MsgButtons::Ok});

@@ -33,7 +33,6 @@ constexpr int kRewFirstFilterLine = 9;
 constexpr int kRewEqualizerLine = 7;
 constexpr int kRewMaxGainRow = 60;                // -15 dB, the lowest parametric gain
 constexpr int kRewSearchedGainRows = 91;          // rows 0..90 ("15.0" .. "-45.0") are searched
-constexpr qint64 kRewMaxFileBytes = 1024 * 1024;  // a real export is a few kilobytes
 
 // The first bytes of every export.
 inline const QByteArray kRewFileMark = QByteArrayLiteral("Filter Settings file");

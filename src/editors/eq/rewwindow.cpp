@@ -12,6 +12,7 @@
 #include <QShortcut>
 #include <QTreeWidget>
 
+#include "editors/eq/eqfileread.h"
 #include "editors/eq/peqwrite.h"
 #include "link/devicelink.h"
 #include "platform/dialogs.h"
@@ -258,15 +259,19 @@ void Form_REW::loadRewData() {
                         MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    // Read no more than an export can hold, whatever the file claims to be.
-    bytes += file.read(kRewMaxFileBytes + 1 - bytes.size());
-    if (bytes.size() > kRewMaxFileBytes) {
+    const EqFileBytes whole = readEqFile(file, bytes);
+    if (whole.result == EqFileBytes::Result::TooLarge) {
+        dialogs.message(eqFileTooLargeText(QStringLiteral("REW filter export"), *path),
+                        MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    if (whole.result != EqFileBytes::Result::Read) {
         dialogs.message(
-            QStringLiteral("This file is too large for a REW filter export:\n%1").arg(*path),
+            QStringLiteral("The file could not be read:\n%1\n(%2)").arg(*path, file.errorString()),
             MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    const QStringList lines = rewLines(bytes);
+    const QStringList lines = rewLines(whole.bytes);
     fileView_->setPlainText(rewViewText(lines));
 
     const RewTranslation t = parseRewText(lines);

@@ -114,7 +114,9 @@ TEST(GeqFile, ReadsItemsTheWayTheyAreWritten) {
     }
 }
 
-TEST(GeqFile, RefusesShortFilesAndItemsThatAreNoCode) {
+// A file is refused whole, naming the first item at fault, when it is short or one of its
+// first 64 items has no leading number or one that rounds outside 0..60.
+TEST(GeqFile, RefusesShortFilesAndItemsWithoutANumberInRange) {
     struct Case {
         const char* name;
         QByteArray text;
@@ -126,19 +128,23 @@ TEST(GeqFile, RefusesShortFilesAndItemsThatAreNoCode) {
         {"blank lines only", "\r\n\r\n", "holds 0 values, 64 are needed"},
         {"40 lines", repeatLine("\"30\"\r\n", 40), "holds 40 values, 64 are needed"},
         {"63 lines", rest63, "holds 63 values, 64 are needed"},
-        {"61 as the last item", rest63 + "\"61\"\r\n", "value 64 (\"61\") is not a whole number in 0..60"},
+        {"61 as the last item", rest63 + "\"61\"\r\n",
+         "value 64 (\"61\") is not a number in 0..60"},
+        {"60.6 rounds to 61", rest63 + "\"60.6\"\r\n", "value 64 (\"60.6\")"},
         {"negative first item", "\"-1\"\r\n" + rest63, "value 1 (\"-1\")"},
+        {"-0.6 rounds to -1", "\"-0.6\"\r\n" + rest63, "value 1 (\"-0.6\")"},
         {"a word", rest63 + "\"hello\"\r\n", "value 64 (\"hello\")"},
+        {"a unit before the number", "\"dB12\"\r\n" + rest63, "value 1 (\"dB12\")"},
         {"64 words", repeatLine("hello\r\n", 64), "value 1 (\"hello\")"},
         {"nan", repeatLine("\"nan\"\r\n", 64), "value 1 (\"nan\")"},
+        {"inf", "\"30\"\r\n\"inf\"\r\n" + repeatLine("\"30\"\r\n", 62), "value 2 (\"inf\")"},
         {"an empty item", "\"30\"\r\n\"\"\r\n" + repeatLine("\"30\"\r\n", 62), "value 2 (\"\")"},
         {"a blank line inside", "\"30\"\r\n\r\n" + rest63, "value 2 (\"\")"},
-        {"a fraction", "\"12.5\"\r\n" + rest63, "value 1 (\"12.5\")"},
-        {"a whole number with a point", rest63 + "\"30.0\"", "value 64 (\"30.0\")"},
-        {"a number with a unit", "\"12dB\"\r\n" + rest63, "value 1 (\"12dB\")"},
-        {"an exponent", "\"3e1\"\r\n" + rest63, "value 1 (\"3e1\")"},
-        {"a plus sign", "\"+3\"\r\n" + rest63, "value 1 (\"+3\")"},
+        {"an empty item between commas", "30,,30\r\n" + rest63, "value 2 (\"\")"},
+        {"a sign without digits", "\"- 5\"\r\n" + rest63, "value 1 (\"- 5\")"},
+        {"a point without digits", "\".\"\r\n" + rest63, "value 1 (\".\")"},
         {"huge", rest63 + "99999999999999999999", "value 64 (\"99999999999999999999\")"},
+        {"beyond a double", rest63 + "1e999", "value 64 (\"1e999\")"},
     };
     for (const Case& c : cases) {
         const GeqFileContents r = parseGeqFile(c.text);

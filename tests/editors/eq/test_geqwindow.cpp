@@ -14,6 +14,7 @@
 
 #include "editors/eq/geqwindow.h"
 #include "localescope.h"
+#include "toolargefile.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
@@ -408,6 +409,60 @@ TEST_F(GeqWindowTest, LoadInStereoLinkMovesTheRightBandWithTheLeftFirst) {
     EXPECT_EQ(shown(), codes);
 }
 
+// Each item counts by the number it begins with, rounded to the nearest whole with halves to
+// the even neighbour; the control takes that code and sends it. Case k stands at item k (left
+// band k); every other item and every control on the device is at 45.
+TEST_F(GeqWindowTest, ItemsCountByTheirLeadingNumberRoundedHalfToEven) {
+    const struct {
+        QByteArray item;
+        int code;
+    } cases[] = {
+        {"\"12\"", 12},
+        {"\"12.5\"", 12},  // a half goes to the even neighbour: down
+        {"\"13.5\"", 14},  // and up
+        {"\"30.0\"", 30},
+        {"\"59.5\"", 60},
+        {"\"60.5\"", 60},  // rounds into the range
+        {"\"-0.5\"", 0},   // rounded before the range is checked
+        {"\"0.4\"", 0},
+        {"\"+3\"", 3},
+        {"\"012\"", 12},
+        {"  \" 7 \"  ", 7},  // blanks outside and inside the quotes
+        {"9", 9},            // no quotes
+        {"\"12dB\"", 12},  // what follows the number is ignored
+        {"\"7 8\"", 7},    // a blank ends the number
+        {"\"3e1\"", 30},   // an exponent belongs to the number
+        {"\"4.4E1\"", 44},
+        {"\"3e\"", 3},     // an e without digits does not
+        {"\".5e2\"", 50},
+        {"\"5.\"", 5},
+    };
+    GeqCodes file;
+    file.fill(45);
+    open(true, [](emulator::Bytes& dump) {
+        for (int band = 0; band < kGeqBands; ++band) dump[bandByte(L, band)] = dump[bandByte(R, band)] = 45;
+        dump[gainByte(L)] = dump[gainByte(R)] = 45;
+    });
+    QByteArray text;
+    for (int k = 0; k < kGeqFileCodes; ++k)
+        text += (k < int(std::size(cases)) ? cases[k].item : QByteArray("\"45\"")) + "\r\n";
+    const QString path = rig.path("numbers.geq");
+    writeFile(path, text);
+    rig.dialogs.files.push_back(path);
+    LocaleScope german{QLocale(QLocale::German)};  // a point whatever the locale
+    press("LoadLocal");
+
+    std::vector<W> sent;
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        SCOPED_TRACE(cases[k].item.toStdString());
+        EXPECT_EQ(slider(L, k)->value(), cases[k].code);
+        EXPECT_EQ(rig.device().current()[bandByte(L, k)], cases[k].code);
+        sent.push_back({0, 0, 3 + k, cases[k].code});
+    }
+    EXPECT_EQ(rig.writes(), sent) << "each band once, in file order, nothing else";
+    EXPECT_EQ(rig.dialogs.texts().last(), "Ready!");
+}
+
 TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
     GeqCodes zeros;
     zeros.fill(0);
@@ -424,7 +479,9 @@ TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
         {"empty", "", "holds 0 values"},
         {"64 lines of words", QByteArray("hello\r\n").repeated(64), "value 1 (\"hello\")"},
         {"64 lines of nan", QByteArray("\"nan\"\r\n").repeated(64), "value 1 (\"nan\")"},
-        {"a fraction among codes", "\"12.5\"\r\n" + geqFileText(zeros).mid(5), "value 1 (\"12.5\")"},
+        {"an empty item among codes", "\"\"\r\n" + geqFileText(zeros).mid(5), "value 1 (\"\")"},
+        {"60.6 among codes", geqFileText(zeros).left(60) + "\"60.6\"\r\n" + geqFileText(zeros).mid(65),
+         "value 13 (\"60.6\")"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -446,6 +503,30 @@ TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
         EXPECT_TRUE(refusal.text.contains(path));
         EXPECT_TRUE(refusal.text.contains(QLatin1String(c.reason))) << refusal.text.toStdString();
         delete window;
+    }
+}
+
+// A file far larger than a settings file is refused before it is read: memory stays small and
+// nothing is sent. One is a real file padded to 300 MB, the other a device whose size is not
+// known before it is read.
+TEST_F(GeqWindowTest, FileTooLargeIsRefusedWithoutBeingRead) {
+    GeqCodes zeros;
+    zeros.fill(0);
+    const QString padded = rig.path("padded.geq");
+    test::writePaddedFile(padded, geqFileText(zeros));
+    const QString endless = rig.path("endless.geq");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
+
+    open(true);
+    for (const QString& path : {padded, endless}) {
+        SCOPED_TRACE(path.toStdString());
+        const GeqCodes before = shown();
+        const emulator::Bytes device = rig.device().current();
+        test::expectLoadRefusesAsTooLarge(rig, [&] { press("LoadLocal"); }, path,
+                                          "GEQ settings file", "Read local GEQ-Settings");
+        EXPECT_TRUE(rig.sent().isEmpty());
+        EXPECT_EQ(shown(), before);
+        EXPECT_EQ(rig.device().current(), device);
     }
 }
 

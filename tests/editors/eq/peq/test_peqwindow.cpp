@@ -16,6 +16,7 @@
 
 #include "editors/eq/peqwindow.h"
 #include "../localescope.h"
+#include "../toolargefile.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
@@ -701,6 +702,21 @@ TEST_F(PeqWindowTest, RefusedFilesSendAndPatchNothing) {
             delete window;
         }
     }
+}
+
+// A file far larger than a settings file (a real one padded to 300 MB) is refused before it is
+// read: memory stays small and nothing but the first dump request goes out.
+TEST_F(PeqWindowTest, FileTooLargeIsRefusedWithoutBeingRead) {
+    open(true);
+    const QString path = rig.path("padded.peq");
+    test::writePaddedFile(path, "\"L\",\"1\",\"1\",\"340\",\"15\",\"24\"\r\n");
+    const emulator::Bytes device = rig.device().current();
+    test::expectLoadRefusesAsTooLarge(rig, [&] { press("LoadLocal"); }, path, "PEQ settings file",
+                                      "Read local PEQ-Settings");
+    EXPECT_EQ(rig.writes(), std::vector<W>{});
+    EXPECT_EQ(rig.sent().size(), 1) << "the dump request before the file, nothing after";
+    EXPECT_EQ(rig.device().current(), device);
+    EXPECT_TRUE(child<QPushButton>("LoadLocal")->isEnabled());
 }
 
 TEST_F(PeqWindowTest, CancelAtTheQuestionReadsNothingAndInTheDialogWritesNothing) {

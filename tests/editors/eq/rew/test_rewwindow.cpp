@@ -19,6 +19,7 @@
 #include <QTreeWidget>
 #include <QWheelEvent>
 
+#include "editors/eq/eqfileread.h"
 #include "editors/eq/rewwindow.h"
 #include "link/protocol/presetdump.h"
 #include "rewsample.h"
@@ -247,7 +248,7 @@ TEST_F(RewWindowTest, FilesThatAreNoExportAreRefusedBeforeAnythingChanges) {
         const char* text;
     };
     QByteArray large = rewtest::sampleBytes();
-    large += QByteArray(int(kRewMaxFileBytes), ' ');
+    large += QByteArray(int(kEqFileMaxBytes), ' ');
     const Case cases[] = {
         {"other.txt", "Some other text file\r\n",
          "Wrong Filetype. Please use 'Export Filter to TXT."},
