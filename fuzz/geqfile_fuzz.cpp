@@ -1,7 +1,7 @@
 // Arbitrary bytes as a .geq settings file. Besides crashes it checks what must hold for any
-// file: a file read holds 64 codes in 0..60, each of its first 64 items holds a digit (an
-// item without a number never reads as a code), and the codes write back to a text that reads
-// the same; a refused file says why. Every item's number is whole, or NaN when out of reach.
+// file: a file read gives as many codes as it has items, 64 at the most, each in 0..60; each of
+// those items holds a digit (an item without a number never reads as a code), and a whole
+// file's codes write back to a text that reads the same; a refused file says why. Every item's number is whole, or NaN when out of reach.
 
 #include <algorithm>
 #include <cmath>
@@ -26,13 +26,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         REQUIRE(!contents.error.isEmpty());
         return 0;
     }
-    REQUIRE(items.size() >= kGeqFileCodes);
-    for (int k = 0; k < kGeqFileCodes; ++k) {
+    REQUIRE(contents.count == std::min(int(items.size()), kGeqFileCodes));
+    for (int k = 0; k < contents.count; ++k) {
         const QByteArrayView item = items[k];
         REQUIRE(std::any_of(item.begin(), item.end(), [](char c) { return c >= '0' && c <= '9'; }));
+        REQUIRE((*contents.codes)[k] >= 0 && (*contents.codes)[k] <= kGeqMaxCode);
     }
-    for (int code : *contents.codes) REQUIRE(code >= 0 && code <= kGeqMaxCode);
-    const GeqFileContents again = parseGeqFile(geqFileText(*contents.codes));
-    REQUIRE(again.codes == contents.codes);
+    if (contents.count == kGeqFileCodes) {
+        const GeqFileContents again = parseGeqFile(geqFileText(*contents.codes));
+        REQUIRE(again.codes == contents.codes && again.count == kGeqFileCodes);
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "geqsettings.h"
 
+#include <algorithm>
+
 #include "editors/eq/eqfileread.h"
 #include "platform/safefile.h"
 
@@ -50,18 +52,13 @@ QByteArray geqFileText(const GeqCodes& codes) {
 
 GeqFileContents parseGeqFile(const QByteArray& text) {
     const QList<QByteArrayView> items = eqFileItems(text);
-    if (items.size() < kGeqFileCodes)
-        return {std::nullopt,
-                QStringLiteral("This is no complete GEQ settings file: it holds %1 values, "
-                               "%2 are needed.\nNothing was changed.")
-                    .arg(items.size())
-                    .arg(kGeqFileCodes)};
+    const int count = std::min(int(items.size()), kGeqFileCodes);
     GeqCodes codes{};
-    for (int k = 0; k < kGeqFileCodes; ++k) {
+    for (int k = 0; k < count; ++k) {
         // NaN (a number beyond a double's range) fails the range check too.
         const double code = eqItemNumber(items[k]).value_or(std::nan(""));
         if (!(code >= 0 && code <= kGeqMaxCode))
-            return {std::nullopt,
+            return {std::nullopt, 0,
                     QStringLiteral("This is no valid GEQ settings file: value %1 (\"%2\") is "
                                    "not a number in 0..%3.\nNothing was changed.")
                         .arg(k + 1)
@@ -69,7 +66,7 @@ GeqFileContents parseGeqFile(const QByteArray& text) {
                         .arg(kGeqMaxCode)};
         codes[k] = static_cast<int>(code);
     }
-    return {codes, {}};
+    return {codes, count, {}};
 }
 
 QString saveGeqFile(const QString& path, const GeqCodes& codes) {

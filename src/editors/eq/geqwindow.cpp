@@ -304,14 +304,15 @@ GeqCodes Form_GEQR::currentCodes() const {
     return codes;
 }
 
-void Form_GEQR::applyCodes(const GeqCodes& codes) {
+void Form_GEQR::applyCodes(const GeqCodes& codes, int count) {
     // File order: in stereo link each left band also moves and sends the right one before
-    // the file's right values come.
+    // the file's right values come. A short file stops where its items end.
     for (int band = 0; band < kGeqBands; ++band)
-        sliders_[Left][band]->setValue(codes[geqLeftBand(band)]);
+        if (geqLeftBand(band) < count) sliders_[Left][band]->setValue(codes[geqLeftBand(band)]);
     for (int band = 0; band < kGeqBands; ++band)
-        sliders_[Right][band]->setValue(codes[geqRightBand(band)]);
-    for (int k : {0, 1}) gainBars_[k]->setValue(codes[geqGain(k)]);
+        if (geqRightBand(band) < count) sliders_[Right][band]->setValue(codes[geqRightBand(band)]);
+    for (int k : {0, 1})
+        if (geqGain(k) < count) gainBars_[k]->setValue(codes[geqGain(k)]);
 }
 
 void Form_GEQR::saveLocal() {
@@ -344,6 +345,7 @@ void Form_GEQR::loadLocal() {
                          MsgIcon::Critical, MsgButtons::Ok});
         return;
     }
-    applyCodes(*contents.codes);
-    dialogs.message(QStringLiteral("Ready!"));
+    applyCodes(*contents.codes, contents.count);
+    // A file that ends early has set what it holds; only a whole one is "Ready!".
+    if (contents.count == kGeqFileCodes) dialogs.message(QStringLiteral("Ready!"));
 }

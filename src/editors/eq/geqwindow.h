@@ -56,7 +56,8 @@ class Form_GEQR : public QWidget {
     void saveLocal();
     void loadLocal();
     veltrana::GeqCodes currentCodes() const;
-    void applyCodes(const veltrana::GeqCodes& codes);
+    // Applies the first `count` codes in file order (all 64 by default).
+    void applyCodes(const veltrana::GeqCodes& codes, int count = veltrana::kGeqFileCodes);
 
     veltrana::DeviceLink& link_;
     bool linkChannels_ = false;

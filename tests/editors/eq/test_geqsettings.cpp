@@ -114,9 +114,32 @@ TEST(GeqFile, ReadsItemsTheWayTheyAreWritten) {
     }
 }
 
-// A file is refused whole, naming the first item at fault, when it is short or one of its
-// first 64 items has no leading number or one that rounds outside 0..60.
-TEST(GeqFile, RefusesShortFilesAndItemsWithoutANumberInRange) {
+// A short file gives the codes it holds, as far as it goes.
+TEST(GeqFile, AShortFileGivesTheCodesItHolds) {
+    const struct {
+        const char* name;
+        QByteArray text;
+        int count;
+    } cases[] = {
+        {"empty", "", 0},
+        {"blank lines only", "\r\n\r\n", 0},
+        {"40 lines", "\"12\"\r\n" + repeatLine("\"30\"\r\n", 38) + "\"44\"\r\n", 40},
+        {"63 lines", "\"12\"\r\n" + repeatLine("\"30\"\r\n", 61) + "\"44\"\r\n", 63},
+    };
+    for (const auto& c : cases) {
+        const GeqFileContents r = parseGeqFile(c.text);
+        ASSERT_TRUE(r.codes) << c.name << ": " << r.error.toStdString();
+        EXPECT_EQ(r.count, c.count) << c.name;
+        if (c.count > 0) {
+            EXPECT_EQ((*r.codes)[0], 12) << c.name;
+            EXPECT_EQ((*r.codes)[c.count - 1], 44) << c.name;
+        }
+    }
+}
+
+// A file is refused whole, naming the first item at fault, when one of its first 64 items
+// has no leading number or one that rounds outside 0..60.
+TEST(GeqFile, RefusesItemsWithoutANumberInRange) {
     struct Case {
         const char* name;
         QByteArray text;
@@ -124,10 +147,7 @@ TEST(GeqFile, RefusesShortFilesAndItemsWithoutANumberInRange) {
     };
     const QByteArray rest63 = repeatLine("\"30\"\r\n", 63);
     const Case cases[] = {
-        {"empty", "", "holds 0 values, 64 are needed"},
-        {"blank lines only", "\r\n\r\n", "holds 0 values, 64 are needed"},
-        {"40 lines", repeatLine("\"30\"\r\n", 40), "holds 40 values, 64 are needed"},
-        {"63 lines", rest63, "holds 63 values, 64 are needed"},
+        {"a word in a short file", "\"30\"\r\nhello\r\n", "value 2 (\"hello\")"},
         {"61 as the last item", rest63 + "\"61\"\r\n",
          "value 64 (\"61\") is not a number in 0..60"},
         {"60.6 rounds to 61", rest63 + "\"60.6\"\r\n", "value 64 (\"60.6\")"},

@@ -474,9 +474,8 @@ TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
         QByteArray text;
         const char* reason;
     } cases[] = {
-        {"40 lines", lines40, "holds 40 values"},
         {"an item of 61", geqFileText(with61), "value 12 (\"61\")"},
-        {"empty", "", "holds 0 values"},
+        {"a word in 40 lines", lines40 + "hello\r\n", "value 41 (\"hello\")"},
         {"64 lines of words", QByteArray("hello\r\n").repeated(64), "value 1 (\"hello\")"},
         {"64 lines of nan", QByteArray("\"nan\"\r\n").repeated(64), "value 1 (\"nan\")"},
         {"an empty item among codes", "\"\"\r\n" + geqFileText(zeros).mid(5), "value 1 (\"\")"},
@@ -502,6 +501,34 @@ TEST_F(GeqWindowTest, RefusedFileLeavesDeviceAndWindowAsTheyWere) {
         EXPECT_EQ(refusal.title, "Read local GEQ-Settings");
         EXPECT_TRUE(refusal.text.contains(path));
         EXPECT_TRUE(refusal.text.contains(QLatin1String(c.reason))) << refusal.text.toStdString();
+        delete window;
+    }
+}
+
+// A file that ends early sets what it holds, in file order, and no more: 40 lines set the 31
+// left bands and right bands 0..8; an empty file changes nothing. Neither says "Ready!".
+TEST_F(GeqWindowTest, AShortFileSetsWhatItHolds) {
+    for (const int lines : {40, 0}) {
+        SCOPED_TRACE(lines);
+        open(true);  // dual mono: one message a control
+        const GeqCodes before = shown();
+        GeqCodes zeros;
+        zeros.fill(0);
+        const QString path = rig.path(QStringLiteral("short.geq"));
+        writeFile(path, geqFileText(zeros).left(lines * 5));  // "0" CR LF: 5 bytes a line
+        rig.clearSent();
+        rig.dialogs.messages.clear();
+        rig.dialogs.files.push_back(path);
+        press("LoadLocal");
+        GeqCodes expected = before;
+        std::vector<W> sent;
+        for (int k = 0; k < lines; ++k) {
+            expected[k] = 0;
+            if (before[k] != 0) sent.push_back({0, 0, k < 31 ? 3 + k : 34 + (k - 31), 0});
+        }
+        EXPECT_EQ(shown(), expected);
+        EXPECT_EQ(rig.writes(), sent);
+        ASSERT_EQ(rig.dialogs.messages.size(), 1u) << "no \"Ready!\" after the question";
         delete window;
     }
 }
