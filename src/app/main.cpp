@@ -1,5 +1,6 @@
 // Veltrana: start-up and the main window.
 
+#include "app/endsignals.h"
 #include "app/mainwindow.h"
 #include "app/startup.h"
 #include "link/devicelink.h"
@@ -45,7 +46,12 @@ int main(int argc, char** argv) {
     DeviceLink link(*host, clock, settings, dialogs);
     applyStartState(state, link);
 
-    Form1 window(link);
+    // An end after a fatal message or on a signal unwinds nothing: the MIDI clients are closed
+    // first, so that the MIDI system keeps none of a program that is gone.
+    Form1 window(link, [&host](int) { host.reset(); });
+    // SIGTERM and SIGINT end it as its close box does, from wherever it is.
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::received, &window, &Form1::endAtOnce);
     window.start();
     return app.exec();
 }

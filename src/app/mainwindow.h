@@ -23,7 +23,8 @@ class SysExMonitor;
 class Form1 : public QWidget, public LinkView {
     Q_OBJECT
 public:
-    // What ends the program after a fatal message. Without one the process exits.
+    // Runs as the program ends (after a fatal message, or at once on a signal), before the
+    // process exits with `code`.
     using ProgramEnd = std::function<void(int code)>;
 
     static constexpr int kWidthTw = 12540;
@@ -58,6 +59,11 @@ public:
     void lookup();         // "Lookup DEQ2496"
     void reload();         // "Reload DEQ Values"
     void toggleMonitor();  // "Show SysEx" / "Hide SysEx"
+
+    // Ends the program at once with code 0, wherever it is (a reply wait, a message box): as
+    // the close box does, the VU meter's and the analyser's streams go off and the MIDI input
+    // stops, but the other windows are closed first rather than asked about. Does not return.
+    void endAtOnce();
 
     // Input events of the MIDI host: logged, and the streams decoded into the open VU meter
     // and analyser windows.
@@ -105,6 +111,7 @@ private:
     std::vector<QPointer<const QObject>> holders_;
     bool mainButtonsEnabled_ = false;
     bool lookingUp_ = false;
+    bool ending_ = false;
     SysExMonitor* monitor_ = nullptr;
 
     struct Target {

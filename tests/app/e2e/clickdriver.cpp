@@ -1,0 +1,115 @@
+// Loaded into the program by the end-to-end tests (LD_PRELOAD): once the program's event loop
+// runs, it clicks through the steps that VELTRANA_TEST_CLICKS names (comma-separated), as a
+// user clicks, and reports on stdout what it saw, a line each:
+//   lookup   "Lookup DEQ2496"                          "lookup: <the identity box's text>"
+//   rta      "RTA", then "RTA Display ON"              "rta: on"
+//   vu       "VU-Meter", then "Turn VU-Meter ON"       "vu: on"
+// and, whenever a message box shows, "box: <its text>".
+// The program itself is the one that ships: nothing of it is changed.
+
+#include "support/mouse.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+void report(const QString& line) {
+    std::printf("%s\n", qPrintable(line));
+    std::fflush(stdout);
+}
+
+QWidget* mainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == QLatin1String("Form1")) return w;
+    return nullptr;
+}
+
+// The open window titled `title` that the main window opened.
+QWidget* openWindow(QWidget* form, const char* title) {
+    for (QWidget* w : form->findChildren<QWidget*>())
+        if (w->isWindow() && w->isVisible() && w->windowTitle() == QLatin1String(title)) return w;
+    report(QStringLiteral("missing: window %1").arg(QLatin1String(title)));
+    return nullptr;
+}
+
+// Clicks the button `name` of `window` (not of the windows it opened); false when there is none.
+bool clickButton(QWidget* window, const char* name) {
+    for (QWidget* w : window ? window->findChildren<QWidget*>(QLatin1String(name)) : QList<QWidget*>{})
+        if (w->window() == window) {
+            veltrana::test::clickCentre(w);
+            return true;
+        }
+    report(QStringLiteral("missing: %1").arg(QLatin1String(name)));
+    return false;
+}
+
+void runSteps(const QStringList& steps) {
+    QWidget* form = mainWindow();
+    if (!form) {
+        report(QStringLiteral("missing: Form1"));
+        return;
+    }
+    // The steps run inside the program's own waits and boxes: the window may be gone after one.
+    const QPointer<QWidget> alive(form);
+    for (const QString& step : steps) {
+        if (!alive) return;
+        if (step == QLatin1String("lookup")) {
+            if (!clickButton(form, "LookDLP")) return;
+            if (!alive) return;
+            auto* ident = form->findChild<QLineEdit*>(QStringLiteral("DLQIdent"));
+            report(QStringLiteral("lookup: ") + (ident ? ident->text() : QString()));
+        } else if (step == QLatin1String("rta") || step == QLatin1String("vu")) {
+            const bool rta = step == QLatin1String("rta");
+            if (!clickButton(form, rta ? "RTAButton" : "VUButton")) return;
+            if (!alive || !clickButton(openWindow(form, rta ? "RTA" : "VU-Meter"),
+                                       rta ? "MidiON" : "Command1"))
+                return;
+            report(step + QStringLiteral(": on"));
+        } else {
+            report(QStringLiteral("unknown step: ") + step);
+            return;
+        }
+    }
+}
+
+// Reports each message box once, while it shows.
+void watchBoxes() {
+    auto* timer = new QTimer(qApp);
+    auto* seen = new QList<QPointer<QMessageBox>>;
+    QObject::connect(timer, &QTimer::destroyed, [seen] { delete seen; });
+    QObject::connect(timer, &QTimer::timeout, [seen] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box || !box->isVisible() || seen->contains(box)) continue;
+            seen->append(box);
+            report(QStringLiteral("box: ") + box->text());
+        }
+    });
+    timer->start(50);
+}
+
+void startDriver() {
+    // Programs the program starts (a sanitizer's symbolizer) run without the driver.
+    qunsetenv("LD_PRELOAD");
+    const QStringList steps = qEnvironmentVariable("VELTRANA_TEST_CLICKS")
+                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    if (steps.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    // Runs once the event loop runs: the program has shown its main window by then.
+    QMetaObject::invokeMethod(
+        qApp,
+        [steps] {
+            watchBoxes();
+            runSteps(steps);
+        },
+        Qt::QueuedConnection);
+}
+
+}  // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(startDriver)
