@@ -1,7 +1,7 @@
 // veltrana-emulator as its own process, talked to over JACK MIDI by a client on RtMidi.
 //
-// The suite starts the tests' JACK server (tests/support/jackserver.h) and the emulator; both
-// are ended when the suite ends, and end with this process if it is killed.
+// The suite starts the tests' JACK server (tests/support/jackserver.h), every test the emulator;
+// both end with this process if it is killed.
 
 #include "emulator/device.h"
 #include "emulator/screen.h"
@@ -10,8 +10,7 @@
 #include "link/protocol/replies.h"
 #include "link/protocol/screendump.h"
 #include "link/protocol/sysextext.h"
-#include "support/childprocess.h"
-#include "support/jackserver.h"
+#include "support/emulatortest.h"
 
 #include <gtest/gtest.h>
 #include <rtmidi/RtMidi.h>
@@ -35,12 +34,10 @@ namespace {
 namespace fs = std::filesystem;
 using veltrana::Bytes;
 using veltrana::test::ChildProcess;
-using veltrana::test::JackServer;
 using veltrana::test::readTextFile;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kDeviceId = 3;
 constexpr auto kReplyTimeout = milliseconds(3000);
 // Should JACK still drop a MIDI event (a cycle that overran), a step is tried again a few
 // times before it counts as failed, as the program itself retries its reads.
@@ -156,50 +153,23 @@ private:
     std::vector<std::string> sent_;
 };
 
-class EmulatorOverJack : public testing::Test {
+// Every test starts the emulator (tests/support/emulatortest.h) and connects a client to it.
+class EmulatorOverJack : public veltrana::test::EmulatorTest {
 protected:
-    static void SetUpTestSuite() {
-        const std::string tag = std::to_string(getpid());
-        portName_ = "DEQ2496 E2E " + tag;
-        dir_ = fs::temp_directory_path() / ("veltrana-e2e-" + tag);
-        fs::create_directories(dir_);
-        jack_ = new JackServer;
-        if (!jack_->ready()) {
-            setupError_ = "no JACK server: " + jack_->error();
-            return;
-        }
-        emulator_ = new ChildProcess({VELTRANA_EMULATOR, "--api", "jack", "--name", portName_,
-                                      "--id", std::to_string(kDeviceId), "--log",
-                                      (dir_ / "emulator.log").string(), "--wire-speed"},
-                                     (dir_ / "emulator.out").string());
-        client_ = new MidiClient;
-        if (!client_->connect(portName_, milliseconds(10000)))
-            setupError_ = "the emulator's ports did not show up:\n" + emulator_->output();
-    }
-
-    static void TearDownTestSuite() {
-        delete client_;
-        delete emulator_;
-        delete jack_;
-        if (testing::UnitTest::GetInstance()->failed_test_count() > 0)
-            std::cerr << "kept for a look: " << dir_ << "\n";
-        else
-            fs::remove_all(dir_);
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(setupError_.empty()) << setupError_;
-        ASSERT_NE(emulator_, nullptr);
-        ASSERT_FALSE(emulator_->wait(milliseconds(0))) << "emulator ended:\n" << emulator_->output();
+        EmulatorTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(startEmulator({"--log", logFile().string(), "--wire-speed"}));
+        client_ = std::make_unique<MidiClient>();
+        ASSERT_TRUE(client_->connect(portName(), milliseconds(10000)))
+            << "the emulator's ports did not show up";
     }
 
     MidiClient& client() { return *client_; }
+    static fs::path logFile() { return testFile(".log"); }
 
-    static inline std::string portName_, setupError_;
-    static inline fs::path dir_;
-    static inline JackServer* jack_ = nullptr;
-    static inline ChildProcess* emulator_ = nullptr;
-    static inline MidiClient* client_ = nullptr;
+private:
+    std::unique_ptr<MidiClient> client_;
 };
 
 TEST_F(EmulatorOverJack, Identifies) {
@@ -305,24 +275,39 @@ TEST_F(EmulatorOverJack, StreamsRunUntilSwitchedOff) {
     }
 }
 
-// Last of the suite (tests run in the order written): the log and the end of the program.
 TEST_F(EmulatorOverJack, LogsEveryMessageAndStopsOnSigterm) {
-    ASSERT_TRUE(client().ask(veltrana::IdentifyRequest(), 0x02));
-    EXPECT_EQ(emulator_->stop(SIGTERM, milliseconds(5000)), 0) << emulator_->output();
-    std::istringstream log(readTextFile((dir_ / "emulator.log").string()));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(log, line);) lines.push_back(line);
+    const auto logged = [](const std::string& line) {
+        std::istringstream text(readTextFile(logFile().string()));
+        for (std::string l; std::getline(text, l);)
+            if (l == line) return true;
+        return false;
+    };
+    // Each message, then a request: the emulator logs what it receives before it answers.
+    const struct {
+        Bytes message;
+        const char* line;
+    } messages[] = {
+        {veltrana::IdentifyRequest(), "F0 00 20 32 7F 12 01 F7"},
+        {veltrana::PresetRecall(kDeviceId, 4), "C3 04 00"},
+        {veltrana::SettingWrite(5, 1, 11, 2, 15000), "F0 00 20 32 00 12 22 05 01 0B 02 75 18 F7"},
+    };
+    for (const auto& m : messages)
+        EXPECT_TRUE(eventually([&] {
+            client().send(m.message);
+            return client().ask(veltrana::IdentifyRequest(), 0x02, kReplyTimeout, 1) &&
+                   logged(m.line);
+        })) << m.line;
+
+    ASSERT_TRUE(stopEmulator());
     // What arrived, in the order sent (JACK may have dropped a message on a loaded machine).
+    std::istringstream text(readTextFile(logFile().string()));
     const auto& sent = client().sent();
     auto next = sent.begin();
-    for (const std::string& line : lines) {
+    for (std::string line; std::getline(text, line);) {
         next = std::find(next, sent.end(), line);
         ASSERT_NE(next, sent.end()) << "logged but not sent, or out of order: " << line;
         ++next;
     }
-    for (const char* line : {"F0 00 20 32 7F 12 01 F7", "C3 04 00",
-                             "F0 00 20 32 00 12 22 05 01 0B 02 75 18 F7"})
-        EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 TEST(EmulatorProgram, SaysSoAndFailsWithoutAJackServer) {

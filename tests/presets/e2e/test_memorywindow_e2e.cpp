@@ -13,8 +13,7 @@
 #include "platform/savedsettings.h"
 #include "presets/memorywindow.h"
 #include "presets/presetlogic.h"
-#include "support/childprocess.h"
-#include "support/jackserver.h"
+#include "support/emulatortest.h"
 #include "support/mouse.h"
 #include "support/rig.h"
 
@@ -36,13 +35,11 @@
 #include <cstdio>
 #include <functional>
 
-#include <unistd.h>
-
 using namespace veltrana;
 
 namespace {
 
-constexpr int kDeviceId = 3;
+constexpr int kDeviceId = test::EmulatorTest::kDeviceId;
 
 // Sets an environment variable for the test's lifetime.
 class EnvVar {
@@ -71,54 +68,52 @@ Bytes deviceReply(int slot) {
     return due.empty() ? Bytes{} : due.front();
 }
 
-// The emulator program on the test's JACK server with extra options, and the program's side:
-// its MIDI host as the program chooses it (through the environment), the device link on the
-// real clock and a view that records what the main window would show.
-class EndToEnd : public ::testing::Test {
+// The emulator program on the test's JACK server with extra options (tests/support), and the
+// program's side: its MIDI host as the program chooses it (through the environment), the
+// device link on the real clock and a view that records what the main window would show.
+class EndToEnd : public test::EmulatorTest {
 protected:
-    void start(std::vector<std::string> options = {}) {
-        ASSERT_TRUE(jack.ready()) << jack.error();
-        const std::string port = "DEQ2496 E2E " + std::to_string(::getpid());
-        std::vector<std::string> argv{VELTRANA_EMULATOR, "--api", "jack", "--name", port, "--id",
-                                      std::to_string(kDeviceId)};
-        argv.insert(argv.end(), options.begin(), options.end());
-        emulator = std::make_unique<test::ChildProcess>(
-            argv, dir.filePath(QStringLiteral("emulator.out")).toStdString());
-        // It names its ports once they are open.
-        ASSERT_TRUE(emulator->waitForOutput("Stop with", std::chrono::milliseconds(10000)))
-            << emulator->output();
-
-        const QByteArray fragment = QByteArray::fromStdString(port);
+    [[nodiscard]] testing::AssertionResult start(const std::vector<std::string>& options = {}) {
+        if (auto started = startEmulator(options); !started) return started;
+        const QByteArray fragment = QByteArray::fromStdString(portName());
         env.emplace_back(std::make_unique<EnvVar>("VELTRANA_MIDI_API", "jack"));
         env.emplace_back(std::make_unique<EnvVar>("VELTRANA_MIDI_IN", fragment));
         env.emplace_back(std::make_unique<EnvVar>("VELTRANA_MIDI_OUT", fragment));
         const MidiHostChoice choice = chooseMidiHost(settings);
-        ASSERT_TRUE(MidiOxInstalled(choice));
+        if (!MidiOxInstalled(choice)) return testing::AssertionFailure() << "no MIDI host chosen";
         host = createMidiHost(choice, clock);
-        ASSERT_NE(dynamic_cast<RtMidiHost*>(host.get()), nullptr);
-        ASSERT_EQ(host->inputPorts().size(), 1) << host->inputPorts().join(u',').toStdString();
-        ASSERT_EQ(host->outputPorts().size(), 1) << host->outputPorts().join(u',').toStdString();
+        if (!dynamic_cast<RtMidiHost*>(host.get()))
+            return testing::AssertionFailure() << "not the RtMidi host";
+        const QStringList in = host->inputPorts(), out = host->outputPorts();
+        if (in.size() != 1 || out.size() != 1)
+            return testing::AssertionFailure()
+                   << "not one port each way: in " << in.join(u',').toStdString() << "; out "
+                   << out.join(u',').toStdString();
         link = std::make_unique<DeviceLink>(*host, clock, settings, dialogs, &view);
         link->AppFolder = dir.path() + QLatin1Char('/');
+        return testing::AssertionSuccess();
     }
 
     // "Lookup DEQ2496": identify (the emulator's request 1), pause, the settings (request 2).
-    void lookup() {
+    [[nodiscard]] testing::AssertionResult lookup() {
         host->setInputEvents(0);
-        EXPECT_EQ(link->GetIdentifier(), QString::fromLatin1(emulator::Device::kIdentity));
-        ASSERT_TRUE(link->DeviceFound);
+        const QString identity = link->GetIdentifier();
+        if (!link->DeviceFound)
+            return testing::AssertionFailure() << "no device found: " << identity.toStdString();
+        if (identity != QString::fromLatin1(emulator::Device::kIdentity))
+            return testing::AssertionFailure() << "identified as " << identity.toStdString();
         link->pause(500);
-        ASSERT_TRUE(link->GetSettingsFromDEQ());
+        if (!link->GetSettingsFromDEQ())
+            return testing::AssertionFailure() << "the settings were not read";
         host->setInputEvents(1);
         host->setCaptureInput(1);
+        return testing::AssertionSuccess();
     }
 
     // The 378 bytes of the current settings as the link holds them.
     Bytes image() const { return Bytes(link->SettingsBytes.begin(), link->SettingsBytes.end()); }
 
-    test::JackServer jack;
     QTemporaryDir dir;
-    std::unique_ptr<test::ChildProcess> emulator;
     std::vector<std::unique_ptr<EnvVar>> env;
     SavedSettings settings{dir.filePath(QStringLiteral("settings.ini"))};
     RealClock clock;
@@ -129,8 +124,8 @@ protected:
 };
 
 TEST_F(EndToEnd, LookupSettingsReadAndWriteSeenInTheNextRead) {
-    start();
-    lookup();
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(lookup());
     EXPECT_EQ(link->DeviceId, kDeviceId);
     EXPECT_TRUE(image() == deviceReply(0));
 
@@ -147,8 +142,8 @@ TEST_F(EndToEnd, LookupSettingsReadAndWriteSeenInTheNextRead) {
 }
 
 TEST_F(EndToEnd, AnotherMakersDumpBeforeTheSettingsLeavesTheDevicesImageAndId) {
-    start({"--foreign", "2"});  // before the reply to the lookup's settings request
-    lookup();
+    ASSERT_TRUE(start({"--foreign", "2"}));  // before the reply to the lookup's settings request
+    ASSERT_TRUE(lookup());
     EXPECT_TRUE(image() == deviceReply(0)) << "the image is not the device's settings";
     EXPECT_EQ(view.textDeviceId.toStdString(), "ID: 3");
     EXPECT_EQ(view.labelRetry.toStdString(), "1") << "read at the first attempt";
@@ -204,6 +199,7 @@ std::vector<std::string> faultOptions() {
 class ReadAll : public EndToEnd {
 protected:
     void SetUp() override {
+        EndToEnd::SetUp();
         QStandardPaths::setTestModeEnabled(true);
         QCoreApplication::setApplicationName(
             QStringLiteral("veltrana-e2e-%1").arg(QCoreApplication::applicationPid()));
@@ -214,6 +210,7 @@ protected:
             delete window;
         }
         QDir(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)).removeRecursively();
+        EndToEnd::TearDown();
     }
 
     // Opens the memory window and presses "Read all Settings"; the time the read took.
@@ -282,8 +279,8 @@ TEST_P(ReadAllFaults, AHiccupCostsAtMostItsOwnSlotAtWireSpeed) {
     std::vector<std::string> options = faultOptions();
     options.push_back("--wire-speed");
     if (!echo) options.push_back("--no-echo");
-    ASSERT_NO_FATAL_FAILURE(start(options));
-    ASSERT_NO_FATAL_FAILURE(lookup());
+    ASSERT_TRUE(start(options));
+    ASSERT_TRUE(lookup());
     readAll();
     expectEverySlotItsOwn(
         [](int slot) {
@@ -307,9 +304,9 @@ INSTANTIATE_TEST_SUITE_P(Emulator, ReadAllFaults, ::testing::Values(true, false)
 // the third (127, 128); the store into memory 5 gets the check's reply late (129), reads it
 // again (130, 131) and the current settings (132).
 TEST_F(ReadAll, AStoreNeverSendsAnOldPresetNorOverwritesAProtectedOne) {
-    ASSERT_NO_FATAL_FAILURE(start({"--wire-speed", "--drop", "5", "--drop", "124", "--drop", "126",
+    ASSERT_TRUE(start({"--wire-speed", "--drop", "5", "--drop", "124", "--drop", "126",
                                    "--delay", "129:250"}));
-    ASSERT_NO_FATAL_FAILURE(lookup());
+    ASSERT_TRUE(lookup());
     readAll();
     auto* save = window->findChild<QComboBox*>(QStringLiteral("ComboSave"));
     auto* name = window->findChild<QLineEdit*>(QStringLiteral("TextPreset"));
@@ -352,8 +349,8 @@ TEST_F(ReadAll, AStoreNeverSendsAnOldPresetNorOverwritesAProtectedOne) {
 // before each request a 100 ms pause, then the dump (121 ms at 3,125 bytes a second) or, for
 // the 54 empty memories, the whole 200 ms reply window.
 TEST_F(ReadAll, TimeOfAReadOfAllSlotsAtWireSpeed) {
-    ASSERT_NO_FATAL_FAILURE(start({"--wire-speed"}));
-    ASSERT_NO_FATAL_FAILURE(lookup());
+    ASSERT_TRUE(start({"--wire-speed"}));
+    ASSERT_TRUE(lookup());
     const qint64 took = readAll();
     const qint64 nominal = 11 * (100 + 121) + 54 * (100 + 200);
     std::printf("read of all 65 slots at wire speed: %lld ms (nominal %lld ms)\n",
