@@ -4,8 +4,10 @@
 #   scripts/dev.sh test          install what is needed; build and run every test; build again with
 #                                clang under AddressSanitizer and UndefinedBehaviorSanitizer
 #                                (build-asan/), run every test there, then run every fuzz target
-#                                for a bounded time from its corpus. Any failed test, sanitizer
-#                                report or fuzz finding fails the command.
+#                                for a bounded time from its corpus. A failed step does not stop
+#                                the steps that do not need it. Ends with the tests passed and
+#                                failed over both builds; any failed test, sanitizer report, fuzz
+#                                finding or failed step fails the command.
 #   scripts/dev.sh fuzz [SECONDS]  build the fuzz targets and run each for SECONDS (default 60)
 #   scripts/dev.sh build         install and build only
 # Environment: VELTRANA_JOBS (parallel jobs, default: the number of cores), VELTRANA_FUZZ_SECONDS
@@ -40,17 +42,41 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Prints how long a step took.
+# What `test` sums up at its end.
+tests_passed=0 tests_failed=0 fuzz_passed=0 fuzz_failed=0 fuzz_ran=0
+failed_steps=()
+
+# Runs a step and prints how long it took. A failed step is noted for the summary and its
+# status returned: the caller goes on with what does not need it.
 timed() {
-    local what=$1 start=$SECONDS
+    local what=$1 start=$SECONDS code=0
     shift
-    "$@"
+    "$@" || code=$?
     echo "== $what: $((SECONDS - start)) s"
+    [ "$code" -eq 0 ] || failed_steps+=("$what")
+    return "$code"
+}
+
+# The last lines of `test`, whatever ended it: the failed steps, the fuzz targets, and last the
+# tests of both builds. Exits with failure when anything failed.
+summarise() {
+    local code=$?
+    if [ ${#failed_steps[@]} -gt 0 ]; then
+        code=1
+        local list
+        list=$(printf ', %s' "${failed_steps[@]}")
+        echo "failed: ${list:2}"
+    elif [ "$code" -ne 0 ]; then
+        echo "stopped with exit code $code"
+    fi
+    [ "$fuzz_ran" -eq 0 ] || echo "fuzz targets: $fuzz_passed passed, $fuzz_failed failed"
+    echo "$tests_passed passed, $tests_failed failed"
+    exit "$code"
 }
 
 do_build() {
-    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
-    cmake --build "$build" -j"$jobs"
+    cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null &&
+        cmake --build "$build" -j"$jobs"
 }
 
 # clang with the sanitizers and the fuzzer's coverage hooks on every library, the tests and the
@@ -61,8 +87,21 @@ configure_asan() {
         -DVELTRANA_TESTS=ON -DVELTRANA_BENCH=OFF -DVELTRANA_FUZZ=ON >/dev/null
 }
 
+build_asan() {
+    configure_asan && cmake --build "$asan_build" -j"$jobs"
+}
+
+# Runs the tests of build folder $1 and adds them to the totals, from ctest's closing line
+# ("97% tests passed, 3 tests failed out of 100").
 run_tests() {
-    (cd "$1" && ctest --output-on-failure -j"$jobs" --timeout 600)
+    local code=0 line
+    (cd "$1" && ctest --output-on-failure -j"$jobs" --timeout 600) | tee "$1/ctest.log" || code=$?
+    line=$(grep -E '^[0-9]+% tests passed, [0-9]+ tests failed out of [0-9]+' "$1/ctest.log" | tail -n 1)
+    if [[ $line =~ ([0-9]+)\ tests\ failed\ out\ of\ ([0-9]+) ]]; then
+        tests_failed=$((tests_failed + BASH_REMATCH[1]))
+        tests_passed=$((tests_passed + BASH_REMATCH[2] - BASH_REMATCH[1]))
+    fi
+    return "$code"
 }
 
 fuzz_targets() {
@@ -95,10 +134,13 @@ run_fuzz() {
     for target in $(fuzz_targets); do
         local work="$asan_build/fuzz-work/$target" runs code
         read -r runs code <"$work/result"
+        fuzz_ran=1
         if [ "$code" -eq 0 ]; then
+            fuzz_passed=$((fuzz_passed + 1))
             echo "fuzz_$target: $runs executions in ${seconds} s, no finding"
         else
             failed=1
+            fuzz_failed=$((fuzz_failed + 1))
             echo "fuzz_$target: FAILED (exit code $code) after $runs executions; log $work/log:"
             grep -E "ERROR|SUMMARY|does not hold|runtime error|Test unit written" "$work/log" | head -n 20
         fi
@@ -118,13 +160,15 @@ case "${1:-}" in
         fi
         ;;
     test)
+        trap summarise EXIT
         install_packages
-        timed "build" do_build -DVELTRANA_TESTS=ON -DVELTRANA_BENCH=ON
-        timed "tests" run_tests "$build"
-        configure_asan
-        timed "sanitizer build (clang, ASan + UBSan)" cmake --build "$asan_build" -j"$jobs"
-        timed "sanitizer tests" run_tests "$asan_build"
-        timed "fuzzing" run_fuzz "${VELTRANA_FUZZ_SECONDS:-60}"
+        if timed "build" do_build -DVELTRANA_TESTS=ON -DVELTRANA_BENCH=ON; then
+            timed "tests" run_tests "$build" || true
+        fi
+        if timed "sanitizer build (clang, ASan + UBSan)" build_asan; then
+            timed "sanitizer tests" run_tests "$asan_build" || true
+            timed "fuzzing" run_fuzz "${VELTRANA_FUZZ_SECONDS:-60}" || true
+        fi
         ;;
     fuzz)
         install_packages
