@@ -1,5 +1,5 @@
 // The program itself (build/src/app/veltrana) against veltrana-emulator, both as processes of
-// their own on the tests' JACK server (tests/support/jackserver.h). The click driver, loaded
+// their own on the tests' JACK server (tests/support/emulatortest.h). The click driver, loaded
 // into the program, clicks its buttons as a user does (clickdriver.cpp); what the program sent
 // is read from the emulator's log.
 //
@@ -10,8 +10,7 @@
 #include "emulator/device.h"
 #include "link/protocol/messages.h"
 #include "link/protocol/sysextext.h"
-#include "support/childprocess.h"
-#include "support/jackserver.h"
+#include "support/emulatortest.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -33,12 +32,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using veltrana::test::ChildProcess;
-using veltrana::test::JackServer;
 using veltrana::test::readTextFile;
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 
-constexpr int kDeviceId = 3;
 // From the signal to the end of the process, a sanitizer's leak check at the end included.
 // The identify wait alone would take 3 s.
 constexpr auto kPromptly = milliseconds(2000);
@@ -60,36 +57,23 @@ bool waitUntil(const std::function<bool()>& done, milliseconds timeout) {
 
 std::string signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
 
-// One emulator, with the faults it is given, and the program's starts on it, in a folder of
-// their own (the program's saved settings and single-instance lock go there too). The folder
-// stays for a look when the test failed.
+// The program's starts on the emulator at `port`, in a folder of their own (the program's saved
+// settings and single-instance lock go there too, and the emulator's log). The folder stays for
+// a look when the test failed.
 class Session {
 public:
-    explicit Session(const std::string& tag)
-        : dir_(fs::temp_directory_path() / ("veltrana-program-e2e-" + tag)),
-          port_("DEQ2496 Program " + tag) {
+    Session(const std::string& tag, std::string port)
+        : dir_(fs::temp_directory_path() / ("veltrana-program-e2e-" + tag)), port_(std::move(port)) {
         fs::create_directories(dir_ / "config");
         fs::create_directories(dir_ / "run");
         fs::permissions(dir_ / "run", fs::perms::owner_all);
     }
     ~Session() {
         programs_.clear();
-        emulator_.reset();
         if (testing::Test::HasFailure())
             std::cerr << "kept for a look: " << dir_ << "\n";
         else
             fs::remove_all(dir_);
-    }
-
-    // Starts the emulator, or starts it again afresh under the same name.
-    void startEmulator(const std::vector<std::string>& faults) {
-        emulator_.reset();
-        std::vector<std::string> argv{VELTRANA_EMULATOR, "--api", "jack", "--name", port_, "--id",
-                                      std::to_string(kDeviceId), "--log", logPath()};
-        argv.insert(argv.end(), faults.begin(), faults.end());
-        emulator_ = std::make_unique<ChildProcess>(argv, (dir_ / "emulator.out").string());
-        ASSERT_TRUE(emulator_->waitForOutput("Stop with", milliseconds(10000)))
-            << emulator_->output();
     }
 
     // The program, as a user starts it on JACK, with the click driver taking `clicks`.
@@ -137,31 +121,31 @@ public:
         return program.wait(kPromptly);
     }
 
-private:
     std::string logPath() const { return (dir_ / "emulator.log").string(); }
 
+private:
     fs::path dir_;
     std::string port_;
-    std::unique_ptr<ChildProcess> emulator_;
     std::vector<std::unique_ptr<ChildProcess>> programs_;
 };
 
-class ProgramOverJack : public testing::Test {
+class ProgramOverJack : public veltrana::test::EmulatorTest {
 protected:
-    static void SetUpTestSuite() { jack_ = new JackServer; }
-    static void TearDownTestSuite() {
-        delete jack_;
-        jack_ = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(jack_->ready()) << jack_->error(); }
-
     // A session for each case, under a name of its own.
     static std::unique_ptr<Session> newSession() {
         static int count = 0;
-        return std::make_unique<Session>(std::to_string(getpid()) + "-" + std::to_string(++count));
+        return std::make_unique<Session>(std::to_string(getpid()) + "-" + std::to_string(++count),
+                                         portName());
     }
 
-    static inline JackServer* jack_ = nullptr;
+    // Starts the emulator afresh with `faults`, logging into the session's folder; the one
+    // before is ended first and must have exited with 0.
+    [[nodiscard]] testing::AssertionResult startEmulatorFor(const Session& session,
+                                                            std::vector<std::string> faults) {
+        if (auto stopped = stopEmulator(); !stopped) return stopped;
+        faults.insert(faults.begin(), {"--log", session.logPath()});
+        return startEmulator(faults);
+    }
 };
 
 // While a stream runs: the last switch of that stream the device received turns it off.
@@ -181,7 +165,7 @@ TEST_F(ProgramOverJack, EndsOnASignalWithTheStreamOffAndTheNextStartFindsTheDevi
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(signalName(c.signal) + " after " + c.clicks);
         const auto session = newSession();
-        ASSERT_NO_FATAL_FAILURE(session->startEmulator({}));
+        ASSERT_TRUE(startEmulatorFor(*session, {}));
         ChildProcess& program = session->startProgram(c.clicks);
         ASSERT_TRUE(program.waitForOutput(c.streaming, kLookupTime)) << program.output();
         const std::string on = text(veltrana::StreamSwitch(c.stream, 1, true));
@@ -223,7 +207,7 @@ TEST_F(ProgramOverJack, EndsPromptlyInsideAReplyWaitOrAMessageBox) {
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(signalName(c.signal) + " in " + c.what);
         const auto session = newSession();
-        ASSERT_NO_FATAL_FAILURE(session->startEmulator(c.faults));
+        ASSERT_TRUE(startEmulatorFor(*session, c.faults));
         ChildProcess& program = session->startProgram("lookup");
         if (*c.waiting) {
             ASSERT_TRUE(program.waitForOutput(c.waiting, kLookupTime)) << program.output();
@@ -234,7 +218,7 @@ TEST_F(ProgramOverJack, EndsPromptlyInsideAReplyWaitOrAMessageBox) {
         EXPECT_EQ(Session::endWith(program, c.signal), 0) << program.output();
         EXPECT_EQ(program.output().find("lookup: "), std::string::npos)
             << "the lookup ran to its end:\n" << program.output();
-        ASSERT_NO_FATAL_FAILURE(session->startEmulator({}));
+        ASSERT_TRUE(startEmulatorFor(*session, {}));
         session->startAgainAndLookUp();
     }
 }
