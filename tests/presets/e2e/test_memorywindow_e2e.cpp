@@ -149,6 +149,30 @@ TEST_F(EndToEnd, AnotherMakersDumpBeforeTheSettingsLeavesTheDevicesImageAndId) {
     EXPECT_EQ(view.labelRetry.toStdString(), "1") << "read at the first attempt";
 }
 
+// Both streams switched on from outside any meter window (as the monitor's send line sends
+// them) at a high rate, at wire speed: a settings read, a preset read and a screen read each
+// succeed at their first attempt.
+TEST_F(EndToEnd, RunningStreamsFailNoRead) {
+    ASSERT_TRUE(start({"--wire-speed", "--stream-rate", "200"}));
+    ASSERT_TRUE(lookup());
+    for (const char* on : {"F0 00 20 32 7F 12 22 0C 01 7F 01 01 F7",    // levels
+                           "F0 00 20 32 7F 12 22 09 01 7F 01 01 F7"}) {  // analyser
+        host->SendSysExText(QLatin1String(on));
+    }
+    link->pause(300);
+    link->pumpEvents();  // the frames run
+    ASSERT_TRUE(link->GetSettingsFromDEQ());
+    EXPECT_EQ(view.labelRetry.toStdString(), "1");
+    EXPECT_TRUE(image() == deviceReply(0));
+    EXPECT_TRUE(link->DEQReadPreset(3) == deviceReply(3));
+    EXPECT_EQ(link->DEQReadScreen()[0], 0xF0);
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'|').toStdString();
+    for (const char* off : {"F0 00 20 32 7F 12 22 0C 01 7F 01 00 F7",
+                            "F0 00 20 32 7F 12 22 09 01 7F 01 00 F7"}) {
+        host->SendSysExText(QLatin1String(off));
+    }
+}
+
 // Faults of the device during "Read all Settings", at MIDI wire speed: the device answers in
 // order, so a late reply holds back every reply behind it. Memories 11 to 64 of the emulated
 // device are empty and give no reply at all.
