@@ -12,6 +12,7 @@
 
 #include "emulator/device.h"
 #include "link/protocol/sysextext.h"
+#include "link/rtmidi/outputclose.h"
 
 #include <rtmidi/RtMidi.h>
 
@@ -217,10 +218,12 @@ void onMidiError(RtMidiError::Type type, const std::string& text, void* sink) {
         *errors = text;
 }
 
+// `errors` is the ports' error sink: declared first, it goes last, so that a port closing at
+// the end can still report into it.
 struct Ports {
+    std::string errors;
     std::unique_ptr<RtMidiIn> in;
     std::unique_ptr<RtMidiOut> out;
-    std::string errors;
 };
 
 template <typename Port>
@@ -321,6 +324,10 @@ int main(int argc, char** argv) {
                 std::cerr << "veltrana-emulator: " << std::exchange(ports.errors, {}) << "\n";
         }
     }
+    ports.in.reset();
+    std::unique_ptr<RtMidiOut>* outputs[] = {&ports.out};
+    veltrana::closeOutputsBeforeTheyGo(outputs, [](std::unique_ptr<RtMidiOut>* o) { return o->get(); });
+    ports.out.reset();
     std::cout << "DEQ2496 emulator stopped." << std::endl;
     return 0;
 }

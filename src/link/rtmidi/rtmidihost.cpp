@@ -2,6 +2,7 @@
 
 #include "link/hostselect.h"
 #include "link/protocol/sysextext.h"
+#include "link/rtmidi/outputclose.h"
 
 #include <QMetaObject>
 #include <QtDebug>
@@ -208,6 +209,9 @@ RtMidiHost::RtMidiHost(RtMidiApi api, const QString& inFilter, const QString& ou
 RtMidiHost::~RtMidiHost() {
     // Closing the inputs ends RtMidi's input threads before anything they use goes away.
     inputs_.clear();
+    closeOutputsBeforeTheyGo(outputs_, [](const std::unique_ptr<Output>& o) {
+        return o ? o->endpoint.midi.get() : nullptr;
+    });
     outputs_.clear();
 }
 
