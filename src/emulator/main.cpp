@@ -325,8 +325,7 @@ int main(int argc, char** argv) {
         }
     }
     ports.in.reset();
-    std::unique_ptr<RtMidiOut>* outputs[] = {&ports.out};
-    veltrana::closeOutputsBeforeTheyGo(outputs, [](std::unique_ptr<RtMidiOut>* o) { return o->get(); });
+    veltrana::closeOutputsBeforeTheyGo({ports.out.get()});
     ports.out.reset();
     std::cout << "DEQ2496 emulator stopped." << std::endl;
     return 0;

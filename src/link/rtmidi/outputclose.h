@@ -11,14 +11,13 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace veltrana {
 
-template <typename Outputs, typename GetOutput>
-void closeOutputsBeforeTheyGo(Outputs& outputs, GetOutput output) {
+inline void closeOutputsBeforeTheyGo(const std::vector<RtMidiOut*>& outputs) {
     bool closed = false;
-    for (auto& o : outputs) {
-        RtMidiOut* out = output(o);
+    for (RtMidiOut* out : outputs) {
         if (!out || !out->isPortOpen()) continue;
         out->closePort();
         closed = true;

@@ -209,9 +209,9 @@ RtMidiHost::RtMidiHost(RtMidiApi api, const QString& inFilter, const QString& ou
 RtMidiHost::~RtMidiHost() {
     // Closing the inputs ends RtMidi's input threads before anything they use goes away.
     inputs_.clear();
-    closeOutputsBeforeTheyGo(outputs_, [](const std::unique_ptr<Output>& o) {
-        return o ? o->endpoint.midi.get() : nullptr;
-    });
+    std::vector<RtMidiOut*> outputs;
+    for (const auto& o : outputs_) outputs.push_back(o->endpoint.midi.get());
+    closeOutputsBeforeTheyGo(outputs);
     outputs_.clear();
 }
 

@@ -174,24 +174,24 @@ TEST_F(EndToEnd, RunningStreamsFailNoRead) {
 }
 
 // Faults of the device during "Read all Settings", at MIDI wire speed: the device answers in
-// order, so a late reply holds back every reply behind it. Memories 11 to 64 of the emulated
+// order, so a late reply holds back every reply behind it. Each fault costs its own slot: it is
+// listed empty. Memories 11 to 64 of the emulated
 // device are empty and give no reply at all.
 struct SlotFault {
     const char* what;
     int slot;
     const char* option;
     const char* amount;  // nullptr: the option takes the request number alone
-    bool kept;           // the slot still holds its preset (else it is listed empty)
 };
 
 const SlotFault kSlotFaults[] = {
-    {"250 ms late", 2, "--delay", "250", false},
-    {"450 ms late", 4, "--delay", "450", false},
-    {"dropped", 5, "--drop", nullptr, false},
+    {"250 ms late", 2, "--delay", "250"},
+    {"450 ms late", 4, "--delay", "450"},
+    {"dropped", 5, "--drop", nullptr},
     // On the wire it holds the reply back past its window, as a late reply.
-    {"another maker's SysEx of its length before it", 6, "--foreign", nullptr, false},
-    {"2 s late", 7, "--delay", "2000", false},
-    {"10 s late, the next memory empty", 10, "--delay", "10000", false},
+    {"another maker's SysEx of its length before it", 6, "--foreign", nullptr},
+    {"2 s late", 7, "--delay", "2000"},
+    {"10 s late, the next memory empty", 10, "--delay", "10000"},
 };
 
 const SlotFault* faultAt(int slot) {
@@ -214,7 +214,7 @@ std::vector<std::string> faultOptions() {
             options.push_back(f->amount ? std::to_string(request) + ":" + f->amount
                                         : std::to_string(request));
         }
-        const bool answered = slot <= 10 && (!f || f->kept);
+        const bool answered = slot <= 10 && !f;  // every fault costs its slot at wire speed
         if (!answered) ++request;  // the identify request before the next slot
     }
     return options;
@@ -306,12 +306,7 @@ TEST_P(ReadAllFaults, AHiccupCostsAtMostItsOwnSlotAtWireSpeed) {
     ASSERT_TRUE(start(options));
     ASSERT_TRUE(lookup());
     readAll();
-    expectEverySlotItsOwn(
-        [](int slot) {
-            const SlotFault* f = faultAt(slot);
-            return slot > 10 || (f && !f->kept);
-        },
-        echo);
+    expectEverySlotItsOwn([](int slot) { return slot > 10 || faultAt(slot) != nullptr; }, echo);
     ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Your Presets are written to : "));
 }
