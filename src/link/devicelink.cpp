@@ -46,6 +46,23 @@ int fieldValue(const QStringList& fields, int i) {
 
 void LinkView::endProgram(int code) { throw ProgramEnded{code}; }
 
+class DeviceLink::WaitHold {
+public:
+    explicit WaitHold(DeviceLink& link) : link_(link) {
+        link_.waiting_ = true;
+        emit link_.waitingChanged(true);
+    }
+    ~WaitHold() {
+        link_.waiting_ = false;
+        emit link_.waitingChanged(false);
+    }
+    WaitHold(const WaitHold&) = delete;
+    WaitHold& operator=(const WaitHold&) = delete;
+
+private:
+    DeviceLink& link_;
+};
+
 DeviceLink::DeviceLink(MidiHost& host, Clock& clock, SavedSettings& settings, Dialogs& dialogs,
                        LinkView* view)
     : host_(host), clock_(clock), settings_(settings), dialogs_(dialogs),
@@ -213,7 +230,7 @@ bool DeviceLink::bringInStep() {
 
 QString DeviceLink::GetIdentifier() {
     if (waiting_) return kNotFound;  // another request is waiting: leave it alone
-    waiting_ = true;
+    std::optional<WaitHold> hold(std::in_place, *this);
     DeviceId = 99;
     pause(100);
     DeviceFound = false;
@@ -221,7 +238,7 @@ QString DeviceLink::GetIdentifier() {
     // identify reply ends its wait: it keeps the link in step by itself.
     const QString text =
         request(IdentifyRequest(), kReplyInterval, kIdentifyLimit, -1, Awaited::Identity);
-    waiting_ = false;
+    hold.reset();
     if (!text.isEmpty()) view_->replaceLog(QStringLiteral("IDENT:") + text + QStringLiteral("\r\n"));
 
     const QString trimmed = text.trimmed();
@@ -239,9 +256,14 @@ std::vector<std::uint8_t> DeviceLink::DEQReadPreset(int nPreset) {
 }
 
 DeviceLink::PresetRead DeviceLink::readPreset(int nPreset) {
+    if (waiting_) return {std::vector<std::uint8_t>(kDumpSize, 0), Outcome::Busy};
+    const WaitHold hold(*this);
+    return readPresetHeld(nPreset);
+}
+
+DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset) {
     PresetRead read{std::vector<std::uint8_t>(kDumpSize, 0), Outcome::NoReply};
-    if (waiting_ || nPreset < 0 || nPreset > 64) return read;
-    waiting_ = true;
+    if (nPreset < 0 || nPreset > 64) return read;
     host_.setInputEvents(0);
     stopStreams();
     doEvents();
@@ -260,14 +282,15 @@ DeviceLink::PresetRead DeviceLink::readPreset(int nPreset) {
         }
     }
     host_.setInputEvents(1);
-    waiting_ = false;
     return read;
 }
 
 DeviceLink::PresetRead DeviceLink::readPresetWithRetries(int nPreset) {
+    if (waiting_) return {std::vector<std::uint8_t>(kDumpSize, 0), Outcome::Busy};
+    const WaitHold hold(*this);
     PresetRead read{};
     for (int attempt = 1; attempt <= kSettingsAttempts; ++attempt) {
-        read = readPreset(nPreset);
+        read = readPresetHeld(nPreset);
         if (read.outcome != Outcome::NoReply) break;
     }
     return read;
@@ -275,11 +298,12 @@ DeviceLink::PresetRead DeviceLink::readPresetWithRetries(int nPreset) {
 
 bool DeviceLink::GetSettingsFromDEQ() {
     if (waiting_) return false;
+    std::optional<WaitHold> hold(std::in_place, *this);
     host_.setInputEvents(0);
     view_->setLabelRetry(QStringLiteral("0"));
     for (int attempt = 1; attempt <= kSettingsAttempts; ++attempt) {
         view_->setLabelRetry(QString::number(attempt));
-        const PresetRead read = readPreset(0);
+        const PresetRead read = readPresetHeld(0);
         // A silent device will not answer the attempts still left either.
         if (read.outcome == Outcome::Silent) break;
         // Only a complete, well-formed dump replaces the image.
@@ -293,9 +317,11 @@ bool DeviceLink::GetSettingsFromDEQ() {
         DeviceId = dump_->deviceId();
         view_->setTextDeviceID(QStringLiteral("ID: ") + QString::number(DeviceId));
         host_.setInputEvents(1);
+        hold.reset();
         emit settingsRead();
         return true;
     }
+    hold.reset();
     dialogs_.message(kSettingsError, MsgButtons::Ok, MsgIcon::Critical);
     view_->endProgram(1);
     return false;  // not reached: the view ends the program
@@ -305,12 +331,11 @@ std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
     std::vector<std::uint8_t> bytes(kScreenSize, 0);
     QString text;
     if (!waiting_) {
-        waiting_ = true;
+        const WaitHold hold(*this);
         host_.setInputEvents(0);
         if (bringInStep())
             text = request(ScreenRequest(), kReplyInterval, kScreenLimit, kScreenFields);
         host_.setInputEvents(1);
-        waiting_ = false;
     }
     if (text.isEmpty()) {
         dialogs_.message(kScreenError, MsgButtons::Ok, MsgIcon::Critical);

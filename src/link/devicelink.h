@@ -153,6 +153,8 @@ public:
         NoReply,   // none came in time, or one of the wrong length
         Silent,    // not sent: the device did not answer the identify request that keeps the
                    // link in step within kSilenceMs
+        Busy,      // not sent: another request was waiting for its reply (a click inside a
+                   // wait). Never an answer and never "empty": the caller refuses or waits.
     };
     // How long the device may stay silent while the link waits to be back in step. Longer
     // than any hiccup of a device that still answers.
@@ -161,7 +163,7 @@ public:
     QString GetIdentifier();
     // 378 bytes: the dump, or 378 zero bytes when none came in time.
     std::vector<std::uint8_t> DEQReadPreset(int nPreset);
-    // DEQReadPreset with how it ended.
+    // DEQReadPreset with how it ended (Busy, with zeros, while another request waits).
     struct PresetRead {
         std::vector<std::uint8_t> bytes;
         Outcome outcome;
@@ -200,10 +202,15 @@ public:
     bool waiting() const { return waiting_; }
 
 signals:
+    // When waiting() changes: windows keep the buttons that start a device read from
+    // starting one while another runs.
+    void waitingChanged(bool waiting);
     // After every successful settings read.
     void settingsRead();
 
 private:
+    // readPreset for a caller that already holds the wait.
+    PresetRead readPresetHeld(int nPreset);
     // Makes every form of the image show dump_.
     void refreshImage();
     // What a wait takes: the identify reply alone, or any other message of the device.
@@ -228,6 +235,8 @@ private:
     LinkView defaultView_;
     LinkView* view_;
     int replyTimer_ = 0;
+    // Marks the link as waiting for as long as it lives (waitingChanged on each change).
+    class WaitHold;
     bool waiting_ = false;
     bool inStep_ = true;
 };
