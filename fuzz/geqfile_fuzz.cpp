@@ -1,7 +1,9 @@
 // Arbitrary bytes as a .geq settings file. Besides crashes it checks what must hold for any
 // file: a file read gives as many codes as it has items, 64 at the most, each in 0..60; each of
 // those items holds a digit (an item without a number never reads as a code), and a whole
-// file's codes write back to a text that reads the same; a refused file says why. Every item's number is whole, or NaN when out of reach.
+// file's codes write back to a text that reads the same; a refused file says why. Every item's
+// number is whole, or NaN when out of reach. A UTF-8 byte-order mark put before a file without
+// one changes nothing.
 
 #include <algorithm>
 #include <cmath>
@@ -22,6 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     const GeqFileContents contents = parseGeqFile(text);
+    if (!text.startsWith(kUtf8ByteOrderMark)) {
+        const GeqFileContents marked = parseGeqFile(kUtf8ByteOrderMark.toByteArray() + text);
+        REQUIRE(marked.codes == contents.codes && marked.count == contents.count &&
+                marked.error == contents.error);
+    }
     if (!contents.codes) {
         REQUIRE(!contents.error.isEmpty());
         return 0;

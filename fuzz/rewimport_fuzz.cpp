@@ -1,9 +1,12 @@
 // Arbitrary bytes as a REW filter export. Besides crashes it checks what must hold for any
 // text: a translation has ten rows whose indices every table and the device can take, a
-// refusal for its filters names them, and the single lookups stay inside their tables.
+// refusal for its filters names them, and the single lookups stay inside their tables. A
+// UTF-8 byte-order mark put before a file without one changes neither its lines nor the check
+// of its first bytes.
 
 #include <cstdint>
 
+#include "editors/eq/eqfileread.h"
 #include "editors/eq/rewimport.h"
 #include "fuzzsupport.h"
 #include "tables/valuetables.h"
@@ -13,6 +16,11 @@ using namespace veltrana;
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     const QStringList lines = rewLines(bytes);
+    if (!bytes.startsWith(kUtf8ByteOrderMark)) {
+        const QByteArray marked = kUtf8ByteOrderMark.toByteArray() + bytes;
+        REQUIRE(rewLines(marked) == lines);
+        REQUIRE(beginsAsRewExport(marked) == beginsAsRewExport(bytes));
+    }
     (void)rewViewText(lines);
 
     const RewTranslation t = parseRewText(lines);

@@ -2,6 +2,7 @@
 
 #include "link/devicelink.h"
 #include "platform/dialogs.h"
+#include "platform/readfile.h"
 #include "platform/safefile.h"
 #include "platform/ui.h"
 #include "presetfiles.h"
@@ -459,8 +460,11 @@ void Form_MEM::loadPresetFile() {
     if (!confirmOverwrite(slot, kLoadTitle)) return;
     const std::optional<QString> path = dialogs.openFile(FileRequest{kLoadFilter, {}, 1, {}});
     if (!path || path->isEmpty()) return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) return;
+    QFile file;
+    const FileOpening opening = openFileToRead(file, *path);
+    if (opening.result == FileOpening::Result::NotAFile)
+        dialogs.message(notAFileText(*path), MsgButtons::Ok, MsgIcon::Critical, kLoadTitle);
+    if (opening.result != FileOpening::Result::Opened) return;
     if (file.size() != kDumpSize) {
         dialogs.message(kWrongSize, MsgButtons::Ok, MsgIcon::Critical, kLoadTitle);
         return;

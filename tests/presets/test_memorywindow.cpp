@@ -2,6 +2,8 @@
 
 #include "presets/dumps.h"
 #include "presets/presetlogic.h"
+#include "support/mouse.h"
+#include "support/notafile.h"
 #include "support/rig.h"
 
 #include <gtest/gtest.h>
@@ -429,6 +431,33 @@ TEST_F(MemoryWindow, LoadSendsTheFileToTheChosenMemory) {
     rig.clearSent();
     click("ButtonRest");
     EXPECT_TRUE(rig.sent().isEmpty());
+}
+
+// A pipe, a device or a folder picked in the dialog is refused before it is opened (opening a
+// pipe would wait for a writer for good): a message, nothing sent. The window then takes the
+// next click and loads a file.
+TEST_F(MemoryWindow, LoadRefusesWhatIsNoFileAtOnceAndGoesOn) {
+    readAll();
+    auto* load = child<QPushButton>("ButtonRest");
+    test::expectEachRefused(
+        rig.dialogs, test::notFilesIn(rig.path("chosen")),
+        [&] {
+            choose("ComboBackup", 20);
+            rig.clearSent();
+            test::clickCentre(load);
+        },
+        2, "Load Preset", QString(), [&] {
+            EXPECT_EQ(rig.dialogs.texts().first(), "This overwrites Preset :20 Continue ?");
+            EXPECT_TRUE(rig.sent().isEmpty());
+        });
+
+    writeFile(rig.path("good.bin"), toBytes(makeDump("FROM FILE", 2, 9, 33)));
+    rig.dialogs.files = {rig.path("good.bin")};
+    rig.dialogs.answers = {MsgResult::Yes, MsgResult::No};
+    rig.clearSent();
+    test::clickCentre(load);
+    EXPECT_EQ(sentDumps().size(), 1u);
+    EXPECT_EQ(dumpName(rig.device().memory(20)), "FROM FILE       ");
 }
 
 TEST_F(MemoryWindow, RecallSendsTheProgramChangeThenReadsTheSettings) {

@@ -5,13 +5,21 @@
 #include <limits>
 
 #include "platform/dialogs.h"
+#include "platform/readfile.h"
 
 namespace veltrana {
 
 EqFileBytes readEqFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {EqFileBytes::Result::CannotOpen, {}};
-    return readEqFile(file, {});
+    QFile file;
+    switch (openFileToRead(file, path).result) {
+        case FileOpening::Result::Opened:
+            return readEqFile(file, {});
+        case FileOpening::Result::NotAFile:
+            return {EqFileBytes::Result::NotAFile, {}};
+        case FileOpening::Result::Failed:
+            break;
+    }
+    return {EqFileBytes::Result::CannotOpen, {}};
 }
 
 EqFileBytes readEqFile(QFile& file, QByteArray head) {
@@ -35,9 +43,12 @@ QString eqFileTooLargeText(const QString& kind, const QString& path) {
 std::optional<QByteArray> readSettingsFileToLoad(Dialogs& dialogs, const QString& path,
                                                  const QString& kind, const QString& title) {
     EqFileBytes file = readEqFile(path);
-    if (file.result == EqFileBytes::Result::TooLarge)
-        dialogs.message({eqFileTooLargeText(kind, path) + QStringLiteral("\nNothing was changed."),
-                         title, MsgIcon::Critical, MsgButtons::Ok});
+    const auto refuse = [&](const QString& text) {
+        dialogs.message({text + QStringLiteral("\nNothing was changed."), title, MsgIcon::Critical,
+                         MsgButtons::Ok});
+    };
+    if (file.result == EqFileBytes::Result::TooLarge) refuse(eqFileTooLargeText(kind, path));
+    if (file.result == EqFileBytes::Result::NotAFile) refuse(notAFileText(path));
     if (file.result != EqFileBytes::Result::Read) return std::nullopt;
     return std::move(file.bytes);
 }
@@ -57,7 +68,12 @@ QByteArrayView unquoted(QByteArrayView item) {
 
 }  // namespace
 
+QByteArrayView withoutByteOrderMark(QByteArrayView text) {
+    return text.startsWith(kUtf8ByteOrderMark) ? text.sliced(kUtf8ByteOrderMark.size()) : text;
+}
+
 QList<QByteArrayView> eqFileItems(QByteArrayView text) {
+    text = withoutByteOrderMark(text);
     while (!text.isEmpty() && QByteArrayView(" \t\r\n").contains(text.back())) text.chop(1);
     QList<QByteArrayView> items;
     if (text.isEmpty()) return items;
@@ -100,6 +116,13 @@ std::optional<double> eqItemNumber(QByteArrayView item) {
     bool ok = false;
     const double value = item.sliced(start, i - start).toDouble(&ok);  // always a point
     return ok ? std::nearbyint(value) : std::numeric_limits<double>::quiet_NaN();
+}
+
+std::optional<int> eqItemCode(QByteArrayView item, int min, int max) {
+    const std::optional<double> number = eqItemNumber(item);
+    // NaN (a number beyond a double's range) fails the range check too.
+    if (!number || !(*number >= min && *number <= max)) return std::nullopt;
+    return static_cast<int>(*number);
 }
 
 QString eqItemText(QByteArrayView item) {

@@ -55,16 +55,15 @@ GeqFileContents parseGeqFile(const QByteArray& text) {
     const int count = std::min(int(items.size()), kGeqFileCodes);
     GeqCodes codes{};
     for (int k = 0; k < count; ++k) {
-        // NaN (a number beyond a double's range) fails the range check too.
-        const double code = eqItemNumber(items[k]).value_or(std::nan(""));
-        if (!(code >= 0 && code <= kGeqMaxCode))
+        const std::optional<int> code = eqItemCode(items[k], 0, kGeqMaxCode);
+        if (!code)
             return {std::nullopt, 0,
                     QStringLiteral("This is no valid GEQ settings file: value %1 (\"%2\") is "
                                    "not a number in 0..%3.\nNothing was changed.")
                         .arg(k + 1)
                         .arg(eqItemText(items[k]))
                         .arg(kGeqMaxCode)};
-        codes[k] = static_cast<int>(code);
+        codes[k] = *code;
     }
     return {codes, count, {}};
 }

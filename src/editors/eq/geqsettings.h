@@ -53,13 +53,13 @@ struct GeqFileContents {
     int count = 0;
     QString error;
 };
-// Reads a whole file before anything is applied. Items are separated by commas and line
-// ends, blanks and the quotes around an item are dropped (eqFileItems), and each of the first
-// 64 items is read as its leading number rounded to the nearest whole, halves to even
-// (eqItemNumber: "12.5" is 12, "13.5" is 14, "30.0" is 30, "12dB" is 12). The file is refused
-// whole when one of them does not begin with a number ("hello", "") or its number is outside
-// 0..60 ("-1", "60.6", "61"). A file of fewer than 64 items gives the codes it holds (an empty
-// one none); items after the 64th are ignored.
+// Reads a whole file before anything is applied. A UTF-8 byte-order mark at its start is
+// skipped, items are separated by commas and line ends, blanks and the quotes around an item
+// are dropped (eqFileItems), and each of the first 64 items is read as its leading number
+// rounded to the nearest whole, halves to even (eqItemCode: "12.5" is 12, "13.5" is 14,
+// "30.0" is 30, "12dB" is 12). The file is refused whole when one of them does not begin with
+// a number ("hello", "") or its number is outside 0..60 ("-1", "60.6", "61"). A file of fewer
+// than 64 items gives the codes it holds (an empty one none); items after the 64th are ignored.
 GeqFileContents parseGeqFile(const QByteArray& text);
 
 // Writes the file through a temporary file that replaces `path` only when all went well.

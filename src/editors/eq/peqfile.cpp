@@ -28,12 +28,6 @@ namespace {
 
 constexpr int kRecordItems = 6;
 
-// An item's leading number rounded to the nearest whole (halves to even); an item that does
-// not begin with a number reads 0, one beyond a double's range NaN.
-double itemNumber(QByteArrayView item) {
-    return eqItemNumber(item).value_or(0);
-}
-
 QString refusal(const QString& why) {
     return QStringLiteral("This is no valid PEQ settings file: %1.\nNothing was changed.").arg(why);
 }
@@ -44,6 +38,14 @@ PeqFileContents parsePeqFile(const QByteArray& text) {
     const QList<QByteArrayView> items = eqFileItems(text);
 
     PeqFileContents contents;
+    const qsizetype recordCount = (items.size() + kRecordItems - 1) / kRecordItems;
+    if (recordCount > kPeqFileRecords) {
+        contents.error = refusal(QStringLiteral("it holds %1 records, more than the %2 of a PEQ "
+                                                "settings file")
+                                     .arg(recordCount)
+                                     .arg(kPeqFileRecords));
+        return contents;
+    }
     const qsizetype cut = items.size() % kRecordItems;
     if (cut != 0) {
         contents.error = refusal(QStringLiteral("its last record holds %1 of %2 items")
@@ -72,8 +74,8 @@ PeqFileContents parsePeqFile(const QByteArray& text) {
         }
         const int record = int(at / kRecordItems) + 1;
         const QString letter = QString::fromLatin1(channel);
-        const double band = itemNumber(items[at + 1]);
-        if (!(band >= 1 && band <= kPeqBandCount)) {
+        const std::optional<int> band = eqItemCode(items[at + 1], 1, kPeqBandCount);
+        if (!band) {
             contents.error =
                 refusal(QStringLiteral("record %1 (%2) names band \"%3\"; the bands are 1..%4")
                             .arg(record)
@@ -81,22 +83,22 @@ PeqFileContents parsePeqFile(const QByteArray& text) {
                             .arg(kPeqBandCount));
             return contents;
         }
-        PeqRecord r{channel == "L" ? Side::Left : Side::Right, int(band) - 1, {}};
+        PeqRecord r{channel == "L" ? Side::Left : Side::Right, *band - 1, {}};
         for (int k = 0; k < 4; ++k) {
             const Field& f = kFields[k];
             const QByteArrayView item = items[at + 2 + k];
-            const double value = itemNumber(item);
-            if (!(value >= 0 && value <= f.max)) {
+            const std::optional<int> value = eqItemCode(item, 0, f.max);
+            if (!value) {
                 contents.error = refusal(
                     QStringLiteral("record %1 (%2, band %3) has the %4 \"%5\"; it must lie in 0..%6")
                         .arg(record)
                         .arg(letter)
-                        .arg(int(band))
+                        .arg(*band)
                         .arg(QLatin1String(f.name), eqItemText(item))
                         .arg(f.max));
                 return contents;
             }
-            r.values.*f.member = int(value);
+            r.values.*f.member = *value;
         }
         records.push_back(r);
     }

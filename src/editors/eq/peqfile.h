@@ -14,6 +14,9 @@
 
 namespace veltrana {
 
+// The records of a file: 10 bands of each channel.
+constexpr int kPeqFileRecords = 20;
+
 // One line to write: the list, the band number and the four values as the list shows them
 // (a toggled mode stays "00" or "01").
 struct PeqFileLine {
@@ -41,13 +44,16 @@ struct PeqFileContents {
     QString error;    // why the file is refused
 };
 
-// Reads a whole file before anything is applied. Items are separated by commas and line
-// ends, quotes around an item are dropped, and every six items form a record. A record
-// whose channel item is not exactly "L" or "R" is skipped; every other item is read as its
-// leading number rounded to the nearest whole (halves to even; no number counts as 0).
-// The file is refused whole when its last record is cut short, a band number lies outside
-// 1..10 or a value outside its range (mode 0..3, frequency 0..600, bandwidth/type 0..30,
-// gain 0..105), and when it holds no record to write (empty, or every record skipped).
+// Reads a whole file before anything is applied. A UTF-8 byte-order mark at its start is
+// skipped, items are separated by commas and line ends, quotes around an item are dropped,
+// and every six items form a record. A file of more than kPeqFileRecords records is refused
+// before its items are read. A record whose channel item
+// is not exactly "L" or "R" is skipped; every other item is read as the .geq reader reads its
+// items (eqItemCode): its leading number rounded to the nearest whole, halves to even. The
+// file is refused whole when its last record is cut short, an item has no leading number
+// ("", "x"), or a band number lies outside 1..10 or a value outside its range (mode 0..3,
+// frequency 0..600, bandwidth/type 0..30, gain 0..105), and when it holds no record to write
+// (empty, or every record skipped).
 PeqFileContents parsePeqFile(const QByteArray& text);
 
 }  // namespace veltrana

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editors/eq/eqfileread.h"
 #include "tables/valuetables.h"
 
 namespace veltrana {
@@ -121,9 +122,14 @@ QString rewGainText(int ga) {
     return rewGainTable().at(ga) + QLatin1String("dB");
 }
 
+bool beginsAsRewExport(QByteArrayView head) {
+    return withoutByteOrderMark(head).startsWith(kRewFileMark);
+}
+
 QStringList rewLines(const QByteArray& bytes) {
-    if (bytes.isEmpty()) return {};
-    QString text = QString::fromLatin1(bytes);
+    const QByteArrayView view = withoutByteOrderMark(bytes);
+    if (view.isEmpty()) return {};
+    QString text = QString::fromLatin1(view);
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     QStringList lines = text.split(QLatin1Char('\n'));

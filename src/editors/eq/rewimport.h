@@ -22,6 +22,7 @@
 // frequency, width or gain that no device band can hold. Nothing is then translated.
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -36,6 +37,9 @@ constexpr int kRewSearchedGainRows = 91;          // rows 0..90 ("15.0" .. "-45.
 
 // The first bytes of every export.
 inline const QByteArray kRewFileMark = QByteArrayLiteral("Filter Settings file");
+// Whether the first bytes of a file are the mark, after a UTF-8 byte-order mark if the file
+// begins with one.
+bool beginsAsRewExport(QByteArrayView head);
 
 // The 126 gain texts of the import, row k for gain code k: "15.0" .. "00.5", "00.0",
 // "-00.5" .. "-15.0", then "-16.0" .. "-80.0" in whole dB. Always a decimal point.
@@ -84,7 +88,8 @@ QString rewBandwidthText(int bw);
 QString rewGainText(int ga);
 
 // The lines of a file as the window shows them: bytes read as Latin-1 (one character per
-// byte, so columns stay columns), split at CR LF, LF or CR.
+// byte, so columns stay columns), split at CR LF, LF or CR; a UTF-8 byte-order mark at the
+// start is skipped.
 QStringList rewLines(const QByteArray& bytes);
 // The file view's text: every line followed by CR LF.
 QString rewViewText(const QStringList& lines);

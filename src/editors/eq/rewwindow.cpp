@@ -16,6 +16,7 @@
 #include "editors/eq/peqwrite.h"
 #include "link/devicelink.h"
 #include "platform/dialogs.h"
+#include "platform/readfile.h"
 #include "platform/ui.h"
 
 using namespace veltrana;
@@ -246,15 +247,20 @@ void Form_REW::loadRewData() {
     Dialogs& dialogs = link_.dialogs();
     const std::optional<QString> path = dialogs.openFile({kFileFilter, {}, 1, {}});
     if (!path || path->isEmpty()) return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        dialogs.message(QStringLiteral("The file could not be opened:\n%1\n(%2)")
-                            .arg(*path, file.errorString()),
-                        MsgButtons::Ok, MsgIcon::Critical);
+    QFile file;
+    const FileOpening opening = openFileToRead(file, *path);
+    if (opening.result == FileOpening::Result::NotAFile) {
+        dialogs.message(notAFileText(*path), MsgButtons::Ok, MsgIcon::Critical);
         return;
     }
-    QByteArray bytes = file.read(kRewFileMark.size());
-    if (bytes != kRewFileMark) {
+    if (opening.result != FileOpening::Result::Opened) {
+        dialogs.message(
+            QStringLiteral("The file could not be opened:\n%1\n(%2)").arg(*path, opening.error),
+            MsgButtons::Ok, MsgIcon::Critical);
+        return;
+    }
+    QByteArray bytes = file.read(kUtf8ByteOrderMark.size() + kRewFileMark.size());
+    if (!beginsAsRewExport(bytes)) {
         dialogs.message(QStringLiteral("Wrong Filetype. Please use 'Export Filter to TXT."),
                         MsgButtons::Ok, MsgIcon::Critical);
         return;

@@ -18,6 +18,7 @@
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
+#include "support/notafile.h"
 #include "support/offbutton.h"
 #include "support/rig.h"
 #include "support/testfiles.h"
@@ -533,28 +534,63 @@ TEST_F(GeqWindowTest, AShortFileSetsWhatItHolds) {
     }
 }
 
-// A file far larger than a settings file is refused before it is read: memory stays small and
-// nothing is sent. One is a real file padded to 300 MB, the other a device whose size is not
-// known before it is read.
+// A file far larger than a settings file (a real one padded to 300 MB) is refused before it is
+// read: memory stays small and nothing is sent.
 TEST_F(GeqWindowTest, FileTooLargeIsRefusedWithoutBeingRead) {
     GeqCodes zeros;
     zeros.fill(0);
     const QString padded = rig.path("padded.geq");
     test::writePaddedFile(padded, geqFileText(zeros));
-    const QString endless = rig.path("endless.geq");
-    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), endless));
 
     open(true);
-    for (const QString& path : {padded, endless}) {
-        SCOPED_TRACE(path.toStdString());
-        const GeqCodes before = shown();
-        const emulator::Bytes device = rig.device().current();
-        test::expectLoadRefusesAsTooLarge(rig, [&] { press("LoadLocal"); }, path,
-                                          "GEQ settings file", "Read local GEQ-Settings");
-        EXPECT_TRUE(rig.sent().isEmpty());
-        EXPECT_EQ(shown(), before);
-        EXPECT_EQ(rig.device().current(), device);
-    }
+    const GeqCodes before = shown();
+    const emulator::Bytes device = rig.device().current();
+    test::expectLoadRefusesAsTooLarge(rig, [&] { press("LoadLocal"); }, padded,
+                                      "GEQ settings file", "Read local GEQ-Settings");
+    EXPECT_TRUE(rig.sent().isEmpty());
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(rig.device().current(), device);
+}
+
+// A pipe, a device or a folder picked in the dialog is refused before it is opened (opening a
+// pipe would wait for a writer for good): a message, nothing sent, nothing moved. The window
+// then takes the next click and loads a file.
+TEST_F(GeqWindowTest, WhatIsNoFileIsRefusedAtOnceAndTheWindowGoesOn) {
+    open(true);
+    QPushButton* load = child<QPushButton>("LoadLocal");
+    const GeqCodes before = shown();
+    test::expectEachRefused(
+        rig.dialogs, test::notFilesIn(rig.path("chosen")), [&] { test::clickCentre(load); }, 2,
+        "Read local GEQ-Settings", "\nNothing was changed.", [&] {
+            EXPECT_TRUE(rig.sent().isEmpty());
+            EXPECT_EQ(shown(), before);
+        });
+
+    GeqCodes zeros;
+    zeros.fill(0);
+    const QString path = rig.path("zeros.geq");
+    writeFile(path, geqFileText(zeros));
+    rig.dialogs.files.push_back(path);
+    test::clickCentre(load);
+    EXPECT_EQ(shown(), zeros);
+    EXPECT_EQ(rig.dialogs.texts().last(), "Ready!");
+}
+
+// A UTF-8 byte-order mark, which some editors put before a text they save, is no part of the
+// first item: the file loads as it does without it.
+TEST_F(GeqWindowTest, AFileWithAByteOrderMarkLoadsAsWithout) {
+    GeqCodes pattern{};
+    for (int k = 0; k < kGeqFileCodes; ++k) pattern[k] = (k * 11 + 25) % 61;
+    open(true);
+    const QString path = rig.path("marked.geq");
+    writeFile(path, "\xEF\xBB\xBF" + geqFileText(pattern));
+    rig.dialogs.messages.clear();
+    rig.dialogs.files.push_back(path);
+    press("LoadLocal");
+    EXPECT_EQ(rig.dialogs.texts(),
+              (QStringList{"This overwrites to current GEQ Settings. Continue?", "Ready!"}));
+    EXPECT_EQ(shown(), pattern);
+    EXPECT_EQ(onDevice(), pattern);
 }
 
 TEST_F(GeqWindowTest, CancelledLoadAndSaveStaySilent) {

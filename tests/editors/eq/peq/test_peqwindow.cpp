@@ -14,12 +14,14 @@
 #include <QTreeWidget>
 #include <functional>
 
+#include "editors/eq/eqfileread.h"
 #include "editors/eq/peqwindow.h"
 #include "../localescope.h"
 #include "../toolargefile.h"
 #include "platform/ui.h"
 #include "support/editorfixture.h"
 #include "support/mouse.h"
+#include "support/notafile.h"
 #include "support/offbutton.h"
 #include "support/rig.h"
 #include "support/testfiles.h"
@@ -639,10 +641,23 @@ TEST_F(PeqWindowTest, ItemsAreReadByTheirLeadingNumberRoundedHalfToEven) {
     open(true);
     setPeqMode("0");
     const QString path = rig.path("numbers.peq");
-    writeFile(path, "L,\" 4.5\",2.5,340abc,\"x\",1e1\r\n");
+    writeFile(path, "L,\" 4.5\",2.5,340abc,\"0.4\",1e1\r\n");
     rig.dialogs.files.push_back(path);
     press("LoadLocal");
     EXPECT_EQ(rig.writes(), (std::vector<W>{{1, 0, 86, 2}, {1, 0, 6, 0}, {1, 0, 66, 10}, {1, 0, 29, 340}}));
+}
+
+// A UTF-8 byte-order mark, which some editors put before a text they save, is no part of the
+// first record's channel item: the record is written as without it.
+TEST_F(PeqWindowTest, AFileWithAByteOrderMarkLoadsAsWithout) {
+    open(true);
+    setPeqMode("0");
+    const QString path = rig.path("marked.peq");
+    writeFile(path, "\xEF\xBB\xBF\"L\",\"4\",\"1\",\"340\",\"15\",\"24\"\r\n");
+    rig.dialogs.files.push_back(path);
+    press("LoadLocal");
+    EXPECT_EQ(rig.writes(), (std::vector<W>{{1, 0, 86, 1}, {1, 0, 6, 15}, {1, 0, 66, 24}, {1, 0, 29, 340}}));
+    EXPECT_EQ(rig.dialogs.texts().last(), "Ready!");
 }
 
 TEST_F(PeqWindowTest, RefusedFilesSendAndPatchNothing) {
@@ -652,12 +667,23 @@ TEST_F(PeqWindowTest, RefusedFilesSendAndPatchNothing) {
         return QByteArray("\"") + c + "\",\"" + QByteArray::number(n) + "\",\"1\",\"340\",\"15\",\"24\"";
     });
     cutShort.chop(QByteArray(",\"15\",\"24\"\r\n").size());
+    // The largest file under the size limit: records of 8 bytes, each item but the channel and
+    // the band empty. Its records are counted before any item is read.
+    const QByteArray mostRecords = QByteArray("L,1,,,,\n").repeated(131071);
+    ASSERT_LE(mostRecords.size(), kEqFileMaxBytes);
     const struct {
         const char* name;
         QByteArray text;
         const char* reason;
     } cases[] = {
         {"cut short", cutShort, "its last record holds 4 of 6 items"},
+        {"21 records", peqFile([&](char, int) { return good.chopped(2); }) + good,
+         "it holds 21 records, more than the 20 of a PEQ settings file"},
+        {"131071 records", mostRecords, "it holds 131071 records, more than the 20"},
+        {"an empty gain", good + "\"L\",\"1\",\"1\",\"340\",\"15\",\"\"\r\n", "gain index \"\""},
+        {"a word for a bandwidth", good + "\"R\",\"2\",\"1\",\"340\",\"wide\",\"24\"\r\n",
+         "bandwidth index \"wide\""},
+        {"an empty band", good + "\"R\",\"\",\"1\",\"340\",\"15\",\"24\"\r\n", "names band \"\""},
         {"band 11", good + "\"L\",\"11\",\"1\",\"340\",\"15\",\"24\"\r\n", "names band \"11\""},
         {"band 0", good + "\"R\",\"0\",\"1\",\"340\",\"15\",\"24\"\r\n", "names band \"0\""},
         {"band 10.6", good + "\"R\",\"10.6\",\"1\",\"340\",\"15\",\"24\"\r\n", "names band \"10.6\""},
@@ -717,6 +743,38 @@ TEST_F(PeqWindowTest, FileTooLargeIsRefusedWithoutBeingRead) {
     EXPECT_EQ(rig.sent().size(), 1) << "the dump request before the file, nothing after";
     EXPECT_EQ(rig.device().current(), device);
     EXPECT_TRUE(child<QPushButton>("LoadLocal")->isEnabled());
+}
+
+// A pipe, a device or a folder picked in the dialog is refused before it is opened (opening a
+// pipe would wait for a writer for good): a message, and nothing after the dump request that
+// comes before the dialog. The window then takes the next click and loads a file.
+TEST_F(PeqWindowTest, WhatIsNoFileIsRefusedAtOnceAndTheWindowGoesOn) {
+    for (const char* peqMode : {"0", "1"}) {
+        SCOPED_TRACE(std::string("PEQMode ") + peqMode);
+        open(true);
+        setPeqMode(peqMode);
+        const emulator::Bytes device = rig.device().current();
+        QPushButton* load = child<QPushButton>("LoadLocal");
+        test::expectEachRefused(
+            rig.dialogs, test::notFilesIn(rig.path("chosen")),
+            [&] {
+                rig.clearSent();
+                test::clickCentre(load);
+            },
+            2, "Read local PEQ-Settings", "\nNothing was changed.", [&] {
+                EXPECT_EQ(rig.sent().size(), 1) << "the dump request before the file, nothing after";
+                EXPECT_EQ(rig.device().current(), device);
+                EXPECT_TRUE(std::equal(device.begin(), device.end(), rig.link.SettingsBytes.begin()));
+                EXPECT_TRUE(load->isEnabled());
+            });
+        const QString path = rig.path("one.peq");
+        writeFile(path, "\"L\",\"4\",\"1\",\"340\",\"15\",\"24\"\r\n");
+        rig.dialogs.files.push_back(path);
+        test::clickCentre(load);
+        EXPECT_EQ(raw(Side::Left, 4), (QStringList{"1", "340", "15", "24"}));
+        EXPECT_EQ(rig.dialogs.texts().last(), "Ready!");
+        delete window;
+    }
 }
 
 TEST_F(PeqWindowTest, CancelAtTheQuestionReadsNothingAndInTheDialogWritesNothing) {

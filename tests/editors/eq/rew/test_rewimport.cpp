@@ -125,6 +125,8 @@ TEST(RewLines, AnyLineEndAndOneCharacterPerByte) {
     EXPECT_EQ(rewLines("a\r\n\r\nb\xb0\r\n"), expected);
     EXPECT_EQ(rewLines("a\n\nb\xb0\n"), expected);
     EXPECT_EQ(rewLines("a\r\rb\xb0"), expected);
+    EXPECT_EQ(rewLines("\xEF\xBB\xBF" "a\r\n\r\nb\xb0\r\n"), expected);  // no byte-order mark
+    EXPECT_TRUE(rewLines("\xEF\xBB\xBF").isEmpty());
     EXPECT_EQ(rewViewText(expected), QStringLiteral("a\r\n\r\nb\xb0\r\n"));
     EXPECT_TRUE(rewLines(QByteArray()).isEmpty());
 }

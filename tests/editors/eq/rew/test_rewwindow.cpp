@@ -23,6 +23,8 @@
 #include "editors/eq/rewwindow.h"
 #include "link/protocol/presetdump.h"
 #include "rewsample.h"
+#include "support/mouse.h"
+#include "support/notafile.h"
 #include "support/rig.h"
 #include "support/textsfit.h"
 #include "support/testfiles.h"
@@ -286,6 +288,58 @@ TEST_F(RewWindowTest, FilesThatAreNoExportAreRefusedBeforeAnythingChanges) {
     button("LoadREWButon")->click();
     EXPECT_TRUE(rig.dialogs.messages.empty());
     EXPECT_EQ(fileView(), shown);
+}
+
+// A pipe, a device or a folder picked in the dialog is refused before it is opened (opening a
+// pipe would wait for a writer for good): a message, and the window as it was. It then takes
+// the next click and loads an export.
+TEST_F(RewWindowTest, WhatIsNoFileIsRefusedAtOnceAndTheWindowGoesOn) {
+    open();
+    loadSample();
+    const QString shown = fileView();
+    QPushButton* load = button("LoadREWButon");
+    test::expectEachRefused(
+        rig.dialogs, test::notFilesIn(rig.path("chosen")), [&] { test::clickCentre(load); }, 1,
+        "Veltrana", QString(), [&] {
+            EXPECT_EQ(fileView(), shown);
+            EXPECT_EQ(list()->topLevelItemCount(), 10);
+            EXPECT_TRUE(button("WriteDEQButton")->isEnabled());
+        });
+    EXPECT_TRUE(rig.sent().isEmpty());
+
+    const QStringList other = rewtest::exportLines(
+        {rewtest::filterLine(1, "ON", "PEQ", "1000", "-5.0", "1.000")});
+    const QString path = rig.path("other.txt");
+    writeFile(path, rewtest::exportBytes(other));
+    rig.dialogs.messages.clear();
+    rig.dialogs.files.push_back(path);
+    test::clickCentre(load);
+    EXPECT_TRUE(rig.dialogs.messages.empty()) << rig.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(fileView(), other.join('\n') + '\n');
+    EXPECT_EQ(list()->topLevelItem(0)->text(4), "340");
+}
+
+// A UTF-8 byte-order mark, which some editors put before a text they save, is no part of the
+// export's first line: the file is taken, shown and translated as without it.
+TEST_F(RewWindowTest, AnExportWithAByteOrderMarkLoadsAsWithout) {
+    const auto listTexts = [this] {
+        QStringList texts;
+        for (int r = 0; r < list()->topLevelItemCount(); ++r)
+            for (int c = 0; c < list()->columnCount(); ++c) texts << list()->topLevelItem(r)->text(c);
+        return texts;
+    };
+    open();
+    loadSample();
+    const QString shown = fileView();
+    const QStringList rows = listTexts();
+    ASSERT_EQ(rows.size(), 70);
+
+    open();
+    loadFile("\xEF\xBB\xBF" + rewtest::sampleBytes(), QStringLiteral("marked.txt"));
+    EXPECT_TRUE(rig.dialogs.messages.empty()) << rig.dialogs.texts().join('\n').toStdString();
+    EXPECT_EQ(fileView(), shown);
+    EXPECT_EQ(listTexts(), rows);
+    EXPECT_TRUE(button("WriteDEQButton")->isEnabled());
 }
 
 TEST_F(RewWindowTest, OtherEqualiserKeepsTheEarlierTranslation) {
