@@ -104,6 +104,7 @@ void RtaFrames(benchmark::State& state) {
     auto* rta = new Form_RTA(rig.link);
     rta->show();
     rta->load();
+    rta->findChild<QAbstractButton*>(QStringLiteral("MidiON"))->click();  // frames shown from ON
     runFrames(state, rta->findChild<MeterBars*>(QStringLiteral("RTABar")),
               [rta](const std::uint8_t* v) { rta->setBands(v); });
     rta->close();

@@ -28,13 +28,14 @@ void decode(const QString& text) {
     }
 }
 
-// F0 00 20 32, the input's bytes from byte 4 on, F7: `length` bytes, with the stream's
-// function byte at 6.
+// F0 00 20 32, the input's bytes from byte 4 on, F7: `length` bytes, with the device's model
+// at 5 and the stream's function byte at 6.
 Bytes frame(const std::uint8_t* data, std::size_t size, std::size_t length, std::uint8_t function) {
     Bytes bytes(length, 0);
     for (std::size_t i = 4; size && i + 1 < length; ++i) bytes[i] = data[(i - 4) % size];
     bytes[0] = sysex::kStart;
     for (int i = 0; i < 3; ++i) bytes[1 + i] = sysex::kManufacturer[i];
+    bytes[5] = sysex::kModel;
     bytes[6] = function;
     bytes[length - 1] = sysex::kEnd;
     return bytes;

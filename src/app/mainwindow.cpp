@@ -187,7 +187,8 @@ Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
     connect(showSysxButton_, &QPushButton::clicked, this, &Form1::toggleMonitor);
     reloadDEQValue_ = new QPushButton(QStringLiteral("Reload DEQ Values"), this);
     reloadDEQValue_->setObjectName(QStringLiteral("ReloadDEQValue"));
-    placeTw(reloadDEQValue_, 10440, 5400, 1575, kButtonHeightTw);
+    // Wide enough for its caption inside the button's frame.
+    placeTw(reloadDEQValue_, 10440, 5400, 1605, kButtonHeightTw);
     connect(reloadDEQValue_, &QPushButton::clicked, this, &Form1::reload);
     mainButtons_.push_back(reloadDEQValue_);
     mainButtons_.push_back(showSysxButton_);

@@ -23,8 +23,8 @@ struct StreamFrame {
 };
 
 // One received SysEx text ("F0 00 20 32 ... F7 "): a level frame (function byte 26, at least
-// 12 bytes) or an analyser frame (function byte 29, exactly 73 bytes), read by the protocol's
-// stream parsers. Analyser values beyond the bars' range are clamped to it; levels stay as
+// 12 bytes) or an analyser frame (function byte 29, exactly 73 bytes) of the device's maker and
+// model, read by the protocol's stream parsers. Analyser values beyond the bars' range are clamped to it; levels stay as
 // sent, since the VU meter shows the true level beside its clamped bar. A text that is not hex
 // byte pairs is no frame.
 StreamFrame decodeStreamFrame(const QString& text);

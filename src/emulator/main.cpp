@@ -5,6 +5,7 @@
 //                     [--cut N:BYTES] [--lengthen N:BYTES] [--foreign N]
 //
 // Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT or SIGTERM.
+// --help (or -h) prints the usage and every option to standard output and ends with 0.
 // --log appends one line per message received (hex bytes, as SysEx texts are written).
 // --no-echo sends 0 in byte 7 of every dump instead of the number of the memory it holds.
 // The fault options act on the reply to the N-th request (identify, preset and screen
@@ -58,6 +59,7 @@ struct Options {
     int replyDelay = 0;
     std::map<int, PlannedFault> faults;  // by request number
     std::set<int> foreign;               // request numbers
+    bool help = false;                   // --help or -h: the options are printed, nothing runs
 };
 
 constexpr const char* kUsage =
@@ -67,6 +69,33 @@ constexpr const char* kUsage =
     "                         [--delay N:MS] [--drop N] [--cut N:BYTES] [--lengthen N:BYTES] "
     "[--foreign N]\n"
     "  N counts the identify, preset and screen requests received, from 1.\n";
+
+// What --help prints after the usage.
+constexpr const char* kHelp =
+    "\n"
+    "Opens a virtual MIDI input and output port and answers as the DEQ2496 until Ctrl+C.\n"
+    "  --api jack|alsa     the MIDI system (default: ALSA, else JACK)\n"
+    "  --name NAME         the ports' name (default \"DEQ2496 Emulator\")\n"
+    "  --id N              answers as device ID N (0 to 127; program changes on MIDI\n"
+    "                      channel N + 1)\n"
+    "  --log FILE          appends every message it receives to FILE, one line each, as hex\n"
+    "                      bytes\n"
+    "  --wire-speed        takes as long to send as MIDI's 3125 bytes a second (a dump:\n"
+    "                      121 ms), one message after the other\n"
+    "  --no-echo           sends 0 in byte 7 of every dump instead of the number of the\n"
+    "                      memory it comes from\n"
+    "  --stream-rate FPS   sends the level and analyser streams at FPS frames a second\n"
+    "                      (0.1 to 1000; default 20)\n"
+    "  --reply-delay MS    answers every request MS ms late\n"
+    "  -h, --help          prints this and ends\n"
+    "Faults for the reply to request N (a request to an empty memory counts too; one fault a\n"
+    "request, --foreign beside it):\n"
+    "  --delay N:MS        comes MS ms late (0 to 60000)\n"
+    "  --drop N            does not come\n"
+    "  --cut N:BYTES       lacks its last BYTES bytes before the closing F7\n"
+    "  --lengthen N:BYTES  has BYTES zero bytes more before the closing F7\n"
+    "  --foreign N         comes after a SysEx of another maker (F0 41 10 42 ...) of its own\n"
+    "                      length\n";
 
 std::optional<Options> refuse(const std::string& why) {
     std::cerr << "veltrana-emulator: " << why << "\n" << kUsage;
@@ -126,6 +155,10 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     Options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return o;
+        }
         if (arg == "--wire-speed") {
             o.wireSpeed = true;
             continue;
@@ -255,6 +288,10 @@ const char* apiTitle(RtMidi::Api api) { return api == RtMidi::UNIX_JACK ? "JACK"
 int main(int argc, char** argv) {
     const auto options = parseOptions(argc, argv);
     if (!options) return 2;
+    if (options->help) {
+        std::cout << kUsage << kHelp;
+        return 0;
+    }
 
     std::ofstream log;
     if (!options->logPath.empty()) {

@@ -359,9 +359,12 @@ void Form_RTA::showBand(int band) {
     bars_->setToolTip(text);
 }
 
-void Form_RTA::setBands(const std::uint8_t* values) { bars_->setValues(values); }
+void Form_RTA::setBands(const std::uint8_t* values) {
+    if (showingBands_) bars_->setValues(values);
+}
 
 void Form_RTA::setStream(bool on) {
+    showingBands_ = on;
     // The channel-mode label is the stream light.
     setBackColor(channelMode_, on ? kGreen : kRed);
     link_.streamSwitch(modules::kRta, on);

@@ -42,7 +42,9 @@ public:
     void clickOff() override;
 
     // One analyser frame: the 61 band values, band 0 (20 Hz) first. Values above the bars'
-    // range are shown as a full bar.
+    // range are shown as a full bar. From "OFF" (and the opening, which switches the stream
+    // off) until "ON" frames are dropped and the bars keep what they show: those the device
+    // sent before its stream-off message are still on the line after the click.
     void setBands(const std::uint8_t* values);
 
     // The band read-out for bar `band` (0..60), as the mouse over that bar shows it.
@@ -81,4 +83,5 @@ private:
     std::array<QLabel*, 2> seSettings_{};
     std::array<veltrana::VbScrollBar*, 2> fbMain_{};
     std::array<QLabel*, 2> gainSettings_{};
+    bool showingBands_ = false;  // between "ON" and "OFF"
 };

@@ -6,6 +6,7 @@
 #include "app/streamdecode.h"
 #include "link/protocol/sysextext.h"
 #include "monitor/meter_bars.h"
+#include "monitor/rtawindow.h"
 #include "monitor/vuwindow.h"
 #include "support/mouse.h"
 
@@ -161,8 +162,10 @@ TEST_F(MainWindowTest, StreamsFillTheRealVuMeterAndAnalyserBars) {
     auto* rightLabel = form->findChild<QLabel*>(QStringLiteral("LabelPegel_1"));
     auto* bands = form->findChild<MeterBars*>(QStringLiteral("RTABar"));
     auto* vu = form->findChild<Form_VU*>();
-    ASSERT_TRUE(left && leftLabel && rightLabel && bands && vu);
+    auto* rta = form->findChild<Form_RTA*>();
+    ASSERT_TRUE(left && leftLabel && rightLabel && bands && vu && rta);
     clickCentre(vu->findChild<QAbstractButton*>(QStringLiteral("Command1")));  // "ON"
+    clickCentre(rta->findChild<QAbstractButton*>(QStringLiteral("MidiON")));
 
     form->SysExInput(received(levelFrame(0x01, 0x2C, 0x00, 0x64)));
     EXPECT_EQ(left->value(0), 172);

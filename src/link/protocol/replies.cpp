@@ -19,6 +19,12 @@ bool fromDeviceMaker(const std::uint8_t* data, std::size_t size) {
            std::equal(std::begin(sysex::kManufacturer), std::end(sysex::kManufacturer), data + 1);
 }
 
+// A message of the device's maker and model (byte 5): frames of another unit of the same maker
+// are not the device's.
+bool fromDeviceModel(const std::uint8_t* data, std::size_t size) {
+    return size >= 6 && fromDeviceMaker(data, size) && data[5] == sysex::kModel;
+}
+
 bool isStreamFunction(std::uint8_t function) {
     return function == sysex::kLevelStream || function == sysex::kRtaStream;
 }
@@ -35,7 +41,7 @@ std::optional<IdentifyReply> IdentifyReply::parse(const std::uint8_t* data, std:
 }
 
 std::optional<LevelStream> LevelStream::parse(const std::uint8_t* data, std::size_t size) {
-    if (size < std::size_t(kMinSize) || !fromDeviceMaker(data, size) ||
+    if (size < std::size_t(kMinSize) || !fromDeviceModel(data, size) ||
         data[6] != sysex::kLevelStream)
         return std::nullopt;
     // The four level bytes are data bytes: a closing F7 among them (a frame of 12 bytes with
@@ -46,7 +52,7 @@ std::optional<LevelStream> LevelStream::parse(const std::uint8_t* data, std::siz
 }
 
 std::optional<RtaStream> RtaStream::parse(const std::uint8_t* data, std::size_t size) {
-    if (size != std::size_t(kSize) || !isFramedSysEx(data, size) || !fromDeviceMaker(data, size) ||
+    if (size != std::size_t(kSize) || !isFramedSysEx(data, size) || !fromDeviceModel(data, size) ||
         data[6] != sysex::kRtaStream)
         return std::nullopt;
     RtaStream frame;

@@ -1,7 +1,8 @@
 #pragma once
 // The device's short replies and its two streams, read from whole received SysEx messages.
 // Each parser looks only at the bytes it was given and answers std::nullopt for a message of
-// the wrong length or kind, or of another maker than the device's (00 20 32).
+// the wrong length or kind, or of another maker than the device's (00 20 32); the stream
+// parsers also for another model than the device's (12 at byte 5).
 
 #include <QString>
 #include <array>
@@ -25,9 +26,9 @@ struct IdentifyReply {
     }
 };
 
-// A level frame: F0 and the maker's bytes first, function byte 26 at byte 6 and at least 12 bytes; left level
-// from bytes 8 and 9, right from 10 and 11 (high * 128 + low), all four below 80 hex.
-// Further bytes are not read.
+// A level frame: F0, the maker's bytes and the model first, function byte 26 at byte 6 and at
+// least 12 bytes; left level from bytes 8 and 9, right from 10 and 11 (high * 128 + low), all
+// four below 80 hex. Further bytes are not read.
 struct LevelStream {
     static constexpr int kMinSize = 12;
     int left = 0;
@@ -39,8 +40,8 @@ struct LevelStream {
     }
 };
 
-// An analyser frame: exactly 73 bytes, F0 and the maker's bytes first, function byte 29 at byte 6, F7 last; band i
-// (0..60, 20 Hz to 20 kHz) at byte 8 + i.
+// An analyser frame: exactly 73 bytes, F0, the maker's bytes and the model first, function
+// byte 29 at byte 6, F7 last; band i (0..60, 20 Hz to 20 kHz) at byte 8 + i.
 struct RtaStream {
     static constexpr int kSize = 73;
     static constexpr int kBands = 61;

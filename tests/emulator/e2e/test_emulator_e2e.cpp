@@ -324,6 +324,34 @@ TEST(EmulatorProgram, SaysSoAndFailsWithoutAJackServer) {
     fs::remove(out);
 }
 
+// --help (or -h, also after other options) prints the usage and every option to standard
+// output, nothing to standard error, and ends with 0 without opening a port.
+TEST(EmulatorProgram, HelpListsTheOptions) {
+    const fs::path out = fs::temp_directory_path() / ("veltrana-help-" + std::to_string(getpid()));
+    const std::string emulator = VELTRANA_EMULATOR;
+    for (const std::string& help : {std::string("--help"), std::string("-h"),
+                                    std::string("--id 3 --help")}) {
+        SCOPED_TRACE(help);
+        ChildProcess toStdout({"sh", "-c", "exec \"$0\" " + help + " 2>/dev/null", emulator},
+                              out.string());
+        EXPECT_EQ(toStdout.wait(milliseconds(5000)), 0);
+        const std::string text = toStdout.output();
+        EXPECT_EQ(text.rfind("usage: veltrana-emulator", 0), 0u) << text;
+        for (const char* option :
+             {"--api jack|alsa", "--name NAME", "--id N", "--log FILE", "--wire-speed",
+              "--no-echo", "--stream-rate FPS", "--reply-delay MS", "--delay N:MS", "--drop N",
+              "--cut N:BYTES", "--lengthen N:BYTES", "--foreign N", "-h, --help"})
+            EXPECT_NE(text.find(std::string("\n  ") + option + " "), std::string::npos)
+                << option << " described in:\n" << text;
+
+        ChildProcess toStderr({"sh", "-c", "exec \"$0\" " + help + " >/dev/null", emulator},
+                              out.string());
+        EXPECT_EQ(toStderr.wait(milliseconds(5000)), 0);
+        EXPECT_EQ(toStderr.output(), "");
+    }
+    fs::remove(out);
+}
+
 TEST(EmulatorProgram, RefusesBadArguments) {
     const fs::path out = fs::temp_directory_path() / ("veltrana-args-" + std::to_string(getpid()));
     for (std::vector<std::string> args : {std::vector<std::string>{"--id", "200"},

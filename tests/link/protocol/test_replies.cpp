@@ -57,6 +57,21 @@ TEST(Replies, AnotherMakersMessageOfTheSameShapeIsNone) {
     EXPECT_FALSE(RtaStream::parse(otherMaker(frame(0x29, Bytes(65)))));
 }
 
+// Another unit of the same maker (model byte other than the device's 12) sends frames of the
+// same shape: they are not the device's.
+TEST(Replies, StreamFramesOfAnotherModelAreNone) {
+    const Bytes level = frame(0x26, {0x00, 0x01, 0x2C, 0x00, 0x64});
+    const Bytes rta = frame(0x29, Bytes(65));
+    ASSERT_TRUE(LevelStream::parse(level) && RtaStream::parse(rta));
+    for (std::uint8_t model : {0x00, 0x11, 0x13, 0x7F}) {
+        SCOPED_TRACE(int(model));
+        Bytes otherLevel = level, otherRta = rta;
+        otherLevel[5] = otherRta[5] = model;
+        EXPECT_FALSE(LevelStream::parse(otherLevel));
+        EXPECT_FALSE(RtaStream::parse(otherRta));
+    }
+}
+
 TEST(Replies, WhatAWaitingRequestSees) {
     Bytes dump(378, 0x00);
     dump[0] = 0xF0, dump[2] = 0x20, dump[3] = 0x32, dump[5] = 0x12, dump[6] = 0x20;

@@ -45,6 +45,8 @@ protected:
     QColor light() const { return child<QLabel>("ChannelMode")->palette().color(QPalette::Window); }
     bool checked(const QString& name) const { return child<QAbstractButton>(name)->isChecked(); }
     void click(const QString& name) { child<QAbstractButton>(name)->click(); }
+    // The user's click on "RTA Display ON" (MidiON) or "OFF" (MidiOff).
+    void press(const char* name) { clickCentre(child<QAbstractButton>(QLatin1String(name))); }
 
     // The three messages of one setting: display, page, parameter (the display switch is
     // dropped while "DEQSwitching" is on).
@@ -237,13 +239,15 @@ TEST_F(RtaWindowTest, DraggingSendsOnRelease) {
 }
 
 // "RTA Display ON" starts the device's analyser stream; its frames, taken in at the MIDI
-// host's input, move the bars. "OFF" stops it and the bars keep their last values.
-TEST_F(RtaWindowTest, StreamFillsTheBarsUntilSwitchedOff) {
+// host's input, move the bars. "OFF" stops it and freezes the bars at what they show at the
+// click, whatever frames still come (those the device sent during the stream-off message's
+// pause arrive after it), until "ON".
+TEST_F(RtaWindowTest, StreamFillsTheBarsFromOnToOff) {
     openFromMainWindow();
     const std::vector<int> design = barValues();
     ASSERT_EQ(design, std::vector<int>(Form_RTA::kBands, 10));
 
-    click("MidiON");
+    press("MidiON");
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(9, true)});
     EXPECT_TRUE(rig.device().rtaStreamOn());
     EXPECT_EQ(light(), kGreen);
@@ -254,29 +258,44 @@ TEST_F(RtaWindowTest, StreamFillsTheBarsUntilSwitchedOff) {
     EXPECT_NE(barValues(), first) << "and keep coming";
 
     rig.clearSent();
-    click("MidiOff");
+    int frames = 0;
+    QObject::connect(&rig.host, &MidiHost::SysExInput, rta, [&] { ++frames; });
+    press("MidiOff");
+    const std::vector<int> frozen = barValues();
     EXPECT_EQ(rig.writes(), std::vector<Write>{stream(9, false)});
     EXPECT_FALSE(rig.device().rtaStreamOn());
     EXPECT_EQ(light(), kRed);
-    rig.clock.advance(100);  // the frames sent before the off reached the device
-    const std::vector<int> last = barValues();
     rig.clock.advance(1000);
-    EXPECT_EQ(barValues(), last);
+    ASSERT_GE(frames, 1) << "frames sent before the stream-off arrive after the click";
+    EXPECT_EQ(barValues(), frozen) << "after the frames still on the line";
+    std::vector<int> late(Form_RTA::kBands, 0);
+    late[0] = late[1] = late[2] = 61;
+    ASSERT_NE(late, frozen);
+    program->inject(rtaFrame(late));
+    EXPECT_EQ(barValues(), frozen) << "after a late frame";
+
+    press("MidiON");
+    program->inject(rtaFrame(late));
+    EXPECT_EQ(barValues(), late) << "ON shows the frames again";
+    rig.clock.advance(500);
+    EXPECT_NE(barValues(), late) << "and the device's stream";
 }
 
 // Frames at the MIDI host's input: one a byte short is no analyser frame; band values beyond
 // the bars' range show as full bars, and the read-out works from the bar.
 TEST_F(RtaWindowTest, ShortFramesAreIgnoredAndValuesClampedToTheBars) {
     openFromMainWindow();
+    click("OptionRange_3");
+    press("MidiON");
+    const std::vector<int> before = barValues();
     const std::vector<int> bands{0, 61, 62, 127, 30};
     program->inject(rtaFrame(bands, 72));
-    EXPECT_EQ(barValues(), std::vector<int>(Form_RTA::kBands, 10));
+    EXPECT_EQ(barValues(), before);
 
     program->inject(rtaFrame(bands));
     std::vector<int> want(Form_RTA::kBands, 0);
     for (int i = 0; i < 5; ++i) want[std::size_t(i)] = std::min(bands[std::size_t(i)], 61);
     EXPECT_EQ(barValues(), want);
-    click("OptionRange_3");
     EXPECT_EQ(rta->bandReadout(3), "Band : 4 / 28 Hz / 90.0 dB");
     EXPECT_EQ(rta->bandReadout(60), "Band : 61 / 20000 Hz / 0.0 dB");
 }
@@ -293,6 +312,7 @@ TEST_F(RtaWindowTest, BandReadoutFollowsTheMouse) {
     // Before any range is selected the level reads 0.
     rta = new Form_RTA(rig.link);
     rta->show();
+    press("MidiON");
     std::array<std::uint8_t, Form_RTA::kBands> tens;
     tens.fill(10);
     rta->setBands(tens.data());

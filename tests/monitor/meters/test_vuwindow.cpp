@@ -268,6 +268,55 @@ TEST_F(VuWindowTest, SettingsReadStopsRunningStreamsFirst) {
     EXPECT_TRUE(level(0)->text().isEmpty());
 }
 
+// Frames at the MIDI host's input from another unit than the device, with both streams on:
+// another model of the device's maker (model byte other than 12) or another maker. They move
+// no meter and no bar; the device's own frames do.
+TEST_F(VuWindowTest, OnlyTheDevicesFramesMoveTheMeters) {
+    openFromMainWindow();
+    rta = program->open<Form_RTA>("RTAButton");
+    ASSERT_FALSE(rta.isNull());
+    press("Command1");
+    clickCentre(named<QAbstractButton>(rta, "MidiON"));
+    auto* bands = named<MeterBars>(rta, "RTABar");
+    auto barValues = [bands] {
+        std::vector<int> v;
+        for (int i = 0; i < Form_RTA::kBands; ++i) v.push_back(bands->value(i));
+        return v;
+    };
+    const Bytes level = levelFrame(240, 12);
+    std::vector<int> loud(Form_RTA::kBands, 61);
+    const Bytes analyser = rtaFrame(loud);
+
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> change;
+    } others[] = {
+        {"model 13", [](Bytes& b) { b[5] = 0x13; }},
+        {"model 00", [](Bytes& b) { b[5] = 0x00; }},
+        {"model 7F", [](Bytes& b) { b[5] = 0x7F; }},
+        {"another maker", [](Bytes& b) { b[1] = 0x41, b[2] = 0x10, b[3] = 0x42; }},
+    };
+    const QString shownBefore = shown();
+    const std::vector<int> barsBefore = barValues();
+    ASSERT_NE(shownBefore, "240/12");
+    ASSERT_NE(barsBefore, loud);
+    for (const auto& other : others) {
+        Bytes l = level, a = analyser;
+        other.change(l);
+        other.change(a);
+        program->inject(l);
+        program->inject(a);
+        EXPECT_EQ(shown(), shownBefore) << other.what;
+        EXPECT_EQ(barValues(), barsBefore) << other.what;
+    }
+
+    program->inject(level);
+    program->inject(analyser);
+    EXPECT_EQ(shown(), "240/12");
+    EXPECT_EQ(bar(0), 240);
+    EXPECT_EQ(barValues(), loud);
+}
+
 // The meter-pages window: the display switched to METER, then pages 1, 2 and 3 each with its
 // saved option (outside 0..2: the first); the main buttons are held while it is open.
 struct PagesCase {
