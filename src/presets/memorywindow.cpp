@@ -244,6 +244,13 @@ void Form_MEM::setFramesEnabled(bool on) {
     for (QGroupBox* frame : {frameLoad_, frameSave_, frameBackup_}) frame->setEnabled(on);
 }
 
+QList<int> Form_MEM::cachedSlots() const {
+    QList<int> written;
+    for (int n = 0; n < kSlots; ++n)
+        if (cached_[n]) written << n;
+    return written;
+}
+
 void Form_MEM::updateChannelMode() {
     channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
 }
@@ -257,6 +264,10 @@ void Form_MEM::readAllPresets() {
     }
     slots_ = {};
     backupFolder_ = prepareCacheFolder(link_.AppFolder);
+    if (backupFolder_ != cachedIn_) {
+        cached_ = {};
+        cachedIn_ = backupFolder_;
+    }
     buttonRead_->setEnabled(false);
     labelpro_->setText(QStringLiteral("Started"));
 
@@ -279,7 +290,8 @@ void Form_MEM::readAllPresets() {
         // A cache file that cannot be written only leaves that slot out of "Save all Presets".
         if (slots_[n].present && !backupFolder_.isEmpty()) {
             const QByteArray bytes(reinterpret_cast<const char*>(d.data()), qsizetype(d.size()));
-            writeFileSafely(QDir(backupFolder_).filePath(cacheFileName(n)), bytes);
+            if (writeFileSafely(QDir(backupFolder_).filePath(cacheFileName(n)), bytes).isEmpty())
+                cached_[n] = true;
         }
         const std::pair<QComboBox*, PresetList> lists[] = {{comboLoad_, PresetList::Recall},
                                                             {comboSave_, PresetList::Store},
@@ -440,7 +452,7 @@ void Form_MEM::saveAllPresets() {
         dialogs.message(kNothingWritten, MsgButtons::Ok, MsgIcon::Information);
         return;
     }
-    const CopyResult result = copyCacheTo(backupFolder_, folder);
+    const CopyResult result = copyCacheTo(backupFolder_, cachedSlots(), folder);
     QString text = result.copied.isEmpty() ? kNothingWritten : kWrittenTo + folder;
     MsgIcon icon = result.copied.isEmpty() ? MsgIcon::Information : MsgIcon::None;
     if (!result.failed.isEmpty()) {

@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <QList>
+
 #include <array>
 
 class QCheckBox;
@@ -48,6 +50,8 @@ private:
 
     void buildControls();
     void setFramesEnabled(bool on);
+    // The slots whose cache file a read of this window wrote, in slot order.
+    QList<int> cachedSlots() const;
     void updateChannelMode();
 
     void recallPreset();
@@ -72,6 +76,11 @@ private:
     QString backupFolder_;
     QString presetNameChars_;
     std::array<Slot, 65> slots_{};
+    // The cache as this window's reads left it: the slots whose file they wrote into
+    // cachedIn_. Files found there from before (a program that ended during a read) are
+    // none of them.
+    std::array<bool, 65> cached_{};
+    QString cachedIn_;
 
     QGroupBox* frameReadS_ = nullptr;
     QPushButton* buttonRead_ = nullptr;
