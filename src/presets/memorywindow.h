@@ -50,6 +50,9 @@ private:
 
     void buildControls();
     void setFramesEnabled(bool on);
+    // The buttons that read the device: none while a request waits for its reply, "Read all
+    // Settings" not while this window reads all slots.
+    void updateReadButtons();
     // The slots whose cache file a read of this window wrote, in slot order.
     QList<int> cachedSlots() const;
     void updateChannelMode();

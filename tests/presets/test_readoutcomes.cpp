@@ -1,4 +1,5 @@
-// The memory window saves only what this window read.
+// The preset windows tell a device that does not answer from an empty memory, take no click
+// for a read while their own read waits, and save only what this window read.
 
 #include <gtest/gtest.h>
 
@@ -7,9 +8,12 @@
 #include <QFile>
 #include <QPointer>
 #include <QPushButton>
+#include <memory>
 
 #include "presets/dumps.h"
 #include "presets/memorywindow.h"
+#include "presets/quickwindow.h"
+#include "support/insidewait.h"
 #include "support/mouse.h"
 #include "support/rig.h"
 #include "support/testfiles.h"
@@ -18,8 +22,11 @@
 using namespace veltrana;
 using veltrana::presets::test::makeDump;
 using veltrana::presets::test::toBytes;
+using Fault = emulator::Device::Fault;
 
 namespace {
+
+const QString kPresetRequest = QStringLiteral("F0 00 20 32 7F 12 60 ");
 
 template <class T = QPushButton>
 T* named(QWidget* window, const char* name) {
@@ -49,6 +56,91 @@ class MemoryWindowReads : public ::testing::Test {
     test::Rig rig;
     QPointer<Form_MEM> memory;
 };
+
+// "Save  Preset" and Quick Change's "Recall Preset" on a device that has gone silent: it does
+// not answer, and the preset is not called empty. Whether the link was in step before or not
+// (after a read that got no reply, as a read of all slots ending on empty memories leaves it).
+TEST(PresetNoAnswer, SaveAndQuickChangeSayTheDeviceDoesNotAnswer) {
+    const test::TestUserData userData;
+    struct Case {
+        const char* what;
+        bool inStep;
+        bool quickChange;
+    } cases[] = {
+        {"Save Preset, in step", true, false},
+        {"Save Preset, out of step", false, false},
+        {"Quick Change, in step", true, true},
+        {"Quick Change, out of step", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::Rig rig;
+        rig.lookup();
+        std::unique_ptr<QWidget> window;
+        QPushButton* button = nullptr;
+        if (c.quickChange) {
+            auto* quick = new Form_QUICK(rig.link);
+            window.reset(quick);
+            quick->show();
+            quick->load();
+            named<QComboBox>(quick, "CB1")->setCurrentIndex(3);  // VOCAL
+            button = named(quick, "RecallButton");
+        } else {
+            auto* memory = new Form_MEM(rig.link);
+            window.reset(memory);
+            memory->show();
+            memory->load();
+            test::clickCentre(named(memory, "ButtonRead"));
+            named<QComboBox>(memory, "ComboBackup")->setCurrentIndex(3);  // listed
+            button = named(memory, "ButtonBack1");
+            rig.dialogs.files = {rig.path("vocal.bin")};
+        }
+        // Out of step: a read that got no reply (an empty memory never answers).
+        rig.link.readPreset(c.inStep ? 3 : 20);
+        ASSERT_EQ(rig.link.inStep(), c.inStep);
+        // From the next request on the device answers nothing at all.
+        const int now = rig.device().requestsReceived();
+        for (int r = 1; r <= 20; ++r) rig.device().planFault(now + r, Fault::Drop);
+        rig.clearSent();
+
+        test::clickCentre(button);
+        ASSERT_FALSE(rig.dialogs.messages.empty());
+        const MessageRequest& said = rig.dialogs.messages.back();
+        EXPECT_EQ(said.text, c.quickChange
+                                 ? "The DEQ2496 does not answer. Nothing has been recalled."
+                                 : "The DEQ2496 does not answer. Nothing has been saved.");
+        EXPECT_EQ(said.title, c.quickChange ? "Recall Preset" : "Save Preset");
+        EXPECT_EQ(said.icon, MsgIcon::Critical);
+        EXPECT_TRUE(rig.dialogs.fileRequests.empty());
+        EXPECT_FALSE(QFile::exists(rig.path("vocal.bin")));
+        EXPECT_FALSE(rig.sent().contains("C0 03")) << "no recall";
+        EXPECT_TRUE(window->isVisible()) << "the window stays for another try";
+        window->close();
+    }
+}
+
+// "Read all Settings" clicked while the window's opening read still waits for the settings:
+// the button is off, no slot is listed, none asked.
+TEST_F(MemoryWindowReads, ReadAllIsOffWhileTheWindowsOpeningReadWaits) {
+    rig.device().setReplyDelay(150);  // within the dump's 200 ms, but the user is quicker
+    memory = new Form_MEM(rig.link);
+    memory->show();
+    QPushButton* readAll = named(memory, "ButtonRead");
+    rig.clearSent();
+    test::insideTheWait(
+        rig, [&] { memory->load(); },  // as the main window's "MEMORY" button opens it
+        [&] {
+            EXPECT_FALSE(readAll->isEnabled());
+            test::clickCentre(readAll);
+        });
+
+    EXPECT_EQ(rig.sent().filter(kPresetRequest), QStringList{"F0 00 20 32 7F 12 60 00 F7"});
+    EXPECT_EQ(named<QComboBox>(memory, "ComboLoad")->count(), 0);
+    EXPECT_TRUE(rig.dialogs.messages.empty());
+    EXPECT_TRUE(readAll->isEnabled());
+    test::clickCentre(readAll);
+    EXPECT_EQ(named<QComboBox>(memory, "ComboLoad")->count(), 65);
+}
 
 // Cache files that no read of this window wrote (a program ended by a signal while reading
 // leaves its files behind) are never copied by "Save all Presets", also under a slot this read
