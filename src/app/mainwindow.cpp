@@ -4,6 +4,7 @@
 #include "app/sysexmonitor.h"
 #include "link/hostselect.h"
 #include "link/midihost.h"
+#include "link/readrefusal.h"
 #include "editors/eq/geqwindow.h"
 #include "editors/eq/deqwindow.h"
 #include "editors/eq/peqwindow.h"
@@ -74,42 +75,44 @@ struct Form1::WindowButton {
     int left, top, width;
     bool mainButton;     // switched by Disable/EnableMainButtons
     bool developerOnly;  // hidden in normal view
+    bool readsDevice;    // its window reads the device as it opens
     std::function<void(Form1&, std::size_t entry)> open;
 };
 
 const std::vector<Form1::WindowButton>& Form1::windowButtons() {
     constexpr int w = kButtonWidthTw;
     static const std::vector<WindowButton> table = {
-        {"GEQButton", "GEQ", 240, 3120, w, true, false, &Form1::openLoaded<Form_GEQR>},
-        {"PEQButton", "PEQ", 1680, 3120, w, true, false, &Form1::openLoaded<Form_PEQ>},
-        {"DEQButton", "DEQ", 3120, 3120, w, true, false, &Form1::openLoaded<Form_DEQ>},
-        {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, &Form1::openLoaded<Form_WIDTH>},
-        {"IOButton", "FBD/IO/Settings", 6000, 3120, 1455, true, false,
+        {"GEQButton", "GEQ", 240, 3120, w, true, false, true, &Form1::openLoaded<Form_GEQR>},
+        {"PEQButton", "PEQ", 1680, 3120, w, true, false, true, &Form1::openLoaded<Form_PEQ>},
+        {"DEQButton", "DEQ", 3120, 3120, w, true, false, true, &Form1::openLoaded<Form_DEQ>},
+        {"WIDTHButton", "WIDTH", 4560, 3120, w, true, false, true, &Form1::openLoaded<Form_WIDTH>},
+        {"IOButton", "FBD/IO/Settings", 6000, 3120, 1455, true, false, true,
          &Form1::openLoaded<Form_IO>},
-        {"DYNButton", "DYN", 7560, 3120, w, true, false, &Form1::openLoaded<Form_DYN2>},
-        {"DelayButton", "DELAY", 9000, 3120, w, true, false, &Form1::openLoaded<Form_DELAY>},
-        {"BPButton", "BYPASS", 10440, 3120, w, true, false, &Form1::openLoaded<Form_Bypass>},
-        {"MEMButton", "MEMORY", 240, 3600, w, true, false, &Form1::openLoaded<Form_MEM>},
-        {"RTAButton", "RTA", 1680, 3600, w, true, false,
+        {"DYNButton", "DYN", 7560, 3120, w, true, false, true, &Form1::openLoaded<Form_DYN2>},
+        {"DelayButton", "DELAY", 9000, 3120, w, true, false, true, &Form1::openLoaded<Form_DELAY>},
+        {"BPButton", "BYPASS", 10440, 3120, w, true, false, true, &Form1::openLoaded<Form_Bypass>},
+        {"MEMButton", "MEMORY", 240, 3600, w, true, false, true, &Form1::openLoaded<Form_MEM>},
+        {"RTAButton", "RTA", 1680, 3600, w, true, false, false,
          [](Form1& f, std::size_t i) {
              auto* rta = f.openWindow<Form_RTA>(i);
              f.setBandTarget(rta, [rta](const std::uint8_t* bands) { rta->setBands(bands); });
              rta->load();
          }},
-        {"MeterButton", "METER", 3120, 3600, w, true, false, &Form1::openLoaded<Form_Meter>},
-        {"ScreenButton", "Screen Loader", 240, 4680, w, true, false,
+        {"MeterButton", "METER", 3120, 3600, w, true, false, false, &Form1::openLoaded<Form_Meter>},
+        {"ScreenButton", "Screen Loader", 240, 4680, w, true, false, false,
          [](Form1& f, std::size_t i) { f.openWindow<Form_SCREEN>(i); }},
-        {"REWButton", "REW-Import", 1680, 4680, w, true, false, &Form1::openLoaded<Form_REW>},
-        {"VUButton", "VU-Meter", 3120, 4680, w, true, false,
+        {"REWButton", "REW-Import", 1680, 4680, w, true, false, true, &Form1::openLoaded<Form_REW>},
+        {"VUButton", "VU-Meter", 3120, 4680, w, true, false, false,
          [](Form1& f, std::size_t i) {
              auto* vu = f.openWindow<Form_VU>(i);
              f.setLevelTarget(vu, [vu](int left, int right) { vu->setLevels(left, right); });
              vu->load();
          }},
-        {"QuickButton", "Quick Change", 4560, 4680, w, true, false,
+        {"QuickButton", "Quick Change", 4560, 4680, w, true, false, false,
          &Form1::openLoaded<Form_QUICK>},
-        {"TestButton", "Test Varnel", 9000, 4680, w, false, true, &Form1::openLoaded<Form_TEST>},
-        {"BYTEButton", "Byte Identifier", 10440, 4680, w, true, true,
+        {"TestButton", "Test Varnel", 9000, 4680, w, false, true, false,
+         &Form1::openLoaded<Form_TEST>},
+        {"BYTEButton", "Byte Identifier", 10440, 4680, w, true, true, true,
          &Form1::openLoaded<Form_Byte>},
     };
     return table;
@@ -167,6 +170,7 @@ Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
         connect(button, &QPushButton::clicked, this, [this, i] { buttonClicked(i); });
         windowButtons_.push_back(button);
         if (b.mainButton) mainButtons_.push_back(button);
+        if (b.mainButton && b.readsDevice) readButtons_.push_back(button);
     }
 
     for (int top : kLinesTw) {
@@ -192,7 +196,11 @@ Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
     connect(reloadDEQValue_, &QPushButton::clicked, this, &Form1::reload);
     mainButtons_.push_back(reloadDEQValue_);
     mainButtons_.push_back(showSysxButton_);
+    readButtons_.push_back(reloadDEQValue_);
     setMainButtonsEnabled(false);
+    // Lookup, reload and the windows that read as they open wait while a request of another
+    // window waits for its reply.
+    followWaiting(link_, this, [this](bool) { updateButtons(); });
 
     monitor_ = new SysExMonitor(link_, this);
     placeTw(monitor_, 0, SysExMonitor::kTopTw, kWidthTw, kMonitorShownTw - SysExMonitor::kTopTw);
@@ -278,6 +286,7 @@ void Form1::UpdateChannelModeLabel() {
 void Form1::lookup() {
     // A click while the lookup waits (the waits pump the window's events) changes nothing.
     if (lookingUp_) return;
+    if (refusedWhileWaiting(link_)) return;
     const QScopedValueRollback<bool> busy(lookingUp_, true);
     MidiHost& host = link_.host();
     link_.DeviceFound = false;
@@ -295,7 +304,8 @@ void Form1::lookup() {
     link_.GetSettingsFromDEQ();
     channelMode_->show();
     UpdateChannelModeLabel();
-    lookDLP_->setEnabled(false);
+    lookedUp_ = true;
+    updateButtons();
     textDeviceID_->setText(QStringLiteral("ID: ") + QString::number(link_.DeviceId));
 
     try {
@@ -311,6 +321,7 @@ void Form1::lookup() {
 }
 
 void Form1::reload() {
+    if (refusedWhileWaiting(link_)) return;
     link_.GetSettingsFromDEQ();
     channelMode_->show();
     UpdateChannelModeLabel();
@@ -422,7 +433,16 @@ bool Form1::otherWindowOpen() const {
 
 void Form1::setMainButtonsEnabled(bool on) {
     mainButtonsEnabled_ = on;
-    for (QPushButton* b : mainButtons_) b->setEnabled(on);
+    updateButtons();
+}
+
+void Form1::updateButtons() {
+    const bool waiting = link_.waiting();
+    for (QPushButton* b : mainButtons_) {
+        const bool reads = std::ranges::find(readButtons_, b) != readButtons_.end();
+        b->setEnabled(mainButtonsEnabled_ && !(waiting && reads));
+    }
+    lookDLP_->setEnabled(!lookedUp_ && !waiting);
 }
 
 void Form1::setHeightTw(int heightTw) {

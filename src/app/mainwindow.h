@@ -89,6 +89,9 @@ private:
     static void openLoaded(Form1& form, std::size_t entry);
     void buttonClicked(std::size_t entry);
     void setMainButtonsEnabled(bool on);
+    // Applies the main buttons' state, the lookup's, and keeps the buttons that read the
+    // device disabled while a request waits for its reply.
+    void updateButtons();
     void setHeightTw(int heightTw);
     void portError(const QString& title, bool withHelp);
     bool otherWindowOpen() const;
@@ -107,10 +110,12 @@ private:
     QPushButton* reloadDEQValue_;
     std::vector<QPushButton*> windowButtons_;  // in the order of windowButtons()
     std::vector<QPushButton*> mainButtons_;    // the 18 that Disable/EnableMainButtons switch
+    std::vector<QPushButton*> readButtons_;    // those of them that start a device read
     std::vector<QPointer<QWidget>> openWindows_;  // per window button
     std::vector<QPointer<const QObject>> holders_;
     bool mainButtonsEnabled_ = false;
     bool lookingUp_ = false;
+    bool lookedUp_ = false;  // the lookup found the device: "Lookup DEQ2496" stays off
     bool ending_ = false;
     SysExMonitor* monitor_ = nullptr;
 

@@ -2,6 +2,7 @@
 
 #include "link/devicelink.h"
 #include "link/protocol/screendump.h"
+#include "link/readrefusal.h"
 #include "platform/dialogs.h"
 #include "platform/safefile.h"
 #include "platform/savedsettings.h"
@@ -151,6 +152,8 @@ Form_SCREEN::Form_SCREEN(DeviceLink& link, QWidget* parent)
     connect(ComboScreen, &QComboBox::activated, this, &Form_SCREEN::ComboScreen_Click);
     connect(ComboPage, &QComboBox::activated, this, &Form_SCREEN::ComboPage_Click);
     connect(ButtonGet, &QPushButton::clicked, this, &Form_SCREEN::ButtonGet_Click);
+    // A read of the screen waits while another request waits for its reply.
+    followWaiting(link_, ButtonGet, [this](bool waiting) { ButtonGet->setEnabled(!waiting); });
     connect(ButtonSave, &QPushButton::clicked, this, &Form_SCREEN::ButtonSave_Click);
     connect(ButtonClip, &QPushButton::clicked, this, &Form_SCREEN::ButtonClip_Click);
     connect(CheckOT, &QCheckBox::toggled, this, &Form_SCREEN::CheckOT_Click);
@@ -193,6 +196,8 @@ void Form_SCREEN::ComboPage_Click(int row) {
 }
 
 void Form_SCREEN::ButtonGet_Click() {
+    // Another request waits (a click inside its wait): the picture stays as it is.
+    if (refusedWhileWaiting(link_)) return;
     // A running level or analyser stream would mix its frames into the reply.
     link_.stopStreams();
     link_.pumpEvents();

@@ -1,6 +1,7 @@
 #include "byteidentwindow.h"
 
 #include "link/devicelink.h"
+#include "link/readrefusal.h"
 #include "platform/dialogs.h"
 #include "platform/safefile.h"
 #include "platform/savedsettings.h"
@@ -127,6 +128,9 @@ Form_Byte::Form_Byte(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
                                  kWindowW - kMargin - kButtonW, kBottomRow);
     reloadDEQValue_->setEnabled(false);
 
+    // Both buttons read the device: not while another request waits for its reply.
+    followWaiting(link_, this, [this](bool) { updateButtons(); });
+
     connect(command2_, &QPushButton::clicked, this, &Form_Byte::copyToStored);
     connect(command3_, &QPushButton::clicked, this, &Form_Byte::saveBinary);
     connect(reloadDEQValue_, &QPushButton::clicked, this, &Form_Byte::reload);
@@ -134,15 +138,21 @@ Form_Byte::Form_Byte(DeviceLink& link, QWidget* parent) : QWidget(parent, Qt::Wi
 
 void Form_Byte::load() {
     if (!link_.openingPause(this)) return;
-    readSettings();
+    const bool read = readSettings();
     updateChannelMode();
-    reloadDEQValue_->setEnabled(storedSetup() != kNoSnapshot);
+    updateButtons();
+    // Opened inside another window's read: nothing read, nothing listed.
+    if (!read) {
+        sayAnotherReadRuns(link_);
+        return;
+    }
 
     // Whatever snapshot exists, the list opens with "00" as saved byte and nothing red.
     fillList(listView1_, [this](int i) { return Row{QStringLiteral("00"), link_.SettingsImage[i]}; });
 }
 
 void Form_Byte::ReloadList() {
+    if (refusedWhileWaiting(link_)) return;  // the list stays as it was
     listView1_->clear();
     readSettings();
 
@@ -160,13 +170,12 @@ void Form_Byte::ReloadList() {
 }
 
 void Form_Byte::copyToStored() {
+    // The list that follows reads the device; the snapshot waits for it.
+    if (refusedWhileWaiting(link_)) return;
     SavedSettings& settings = link_.settings();
     settings.SaveSetting(kSection, kStoredKey, link_.SettingsHexText);
-    if (storedSetup() == kNoSnapshot) {
-        reloadDEQValue_->setEnabled(false);
-        return;
-    }
-    reloadDEQValue_->setEnabled(true);
+    updateButtons();
+    if (storedSetup() == kNoSnapshot) return;
     check1_->setChecked(true);
     ReloadList();
 }
@@ -194,6 +203,12 @@ void Form_Byte::saveBinary() {
                         MsgButtons::Ok, MsgIcon::Critical);
 }
 
+void Form_Byte::updateButtons() {
+    const bool free = !link_.waiting();
+    command2_->setEnabled(free);
+    reloadDEQValue_->setEnabled(free && storedSetup() != kNoSnapshot);
+}
+
 void Form_Byte::updateChannelMode() {
     channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
 }
@@ -202,9 +217,9 @@ QString Form_Byte::storedSetup() const {
     return link_.settings().GetSetting(kSection, kStoredKey, kNoSnapshot);
 }
 
-void Form_Byte::readSettings() {
+bool Form_Byte::readSettings() {
     const QScopedValueRollback busy(reading_, true);
-    link_.GetSettingsFromDEQ();
+    return link_.GetSettingsFromDEQ();
 }
 
 void Form_Byte::closeEvent(QCloseEvent* event) {

@@ -33,9 +33,13 @@ private:
     void reload();
     void saveBinary();
     void updateChannelMode();
+    // The two buttons that read the device: not while another request waits for its reply;
+    // "Reload DEQ Values" only with a stored snapshot.
+    void updateButtons();
     QString storedSetup() const;
     // Reads the settings; the window refuses to close meanwhile (the read runs the event loop).
-    void readSettings();
+    // False when another request waits (nothing read).
+    bool readSettings();
 
     DeviceLink& link_;
     bool reading_ = false;

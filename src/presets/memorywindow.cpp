@@ -1,6 +1,7 @@
 #include "memorywindow.h"
 
 #include "link/devicelink.h"
+#include "link/readrefusal.h"
 #include "platform/dialogs.h"
 #include "platform/readfile.h"
 #include "platform/safefile.h"
@@ -53,15 +54,18 @@ const QString kSilentStore =
     QStringLiteral("The DEQ2496 does not answer. Nothing has been stored.");
 const QString kSilentLoad =
     QStringLiteral("The DEQ2496 does not answer. Nothing has been loaded.");
-QString readStoppedText(int firstUnread) {
+const QString kSilentSave =
+    QStringLiteral("The DEQ2496 does not answer. Nothing has been saved.");
+// A read of all slots that stopped before its end: why, then which slots it did not ask.
+QString readStoppedText(const QString& why, int firstUnread) {
     const QString which = firstUnread == 64
                               ? QStringLiteral("Preset 64 has")
                               : QStringLiteral("Presets %1 to 64 have").arg(firstUnread);
-    return QStringLiteral("The DEQ2496 did not answer for %1 seconds. %2 not been read and "
-                          "are listed as empty.")
-        .arg(DeviceLink::kSilenceMs / 1000)
-        .arg(which);
+    return why + QStringLiteral(" %1 not been read and are listed as empty.").arg(which);
 }
+const QString kStoppedSilent =
+    QStringLiteral("The DEQ2496 did not answer for %1 seconds.").arg(DeviceLink::kSilenceMs / 1000);
+const QString kStoppedBusy = QStringLiteral("Another read from the DEQ2496 was running.");
 const QString kFileNotWritten = QStringLiteral("The Preset could not be written to : ");
 const QString kFolderPrompt = QStringLiteral("Choose a Directory for your Presets:");
 const QString kNothingWritten = QStringLiteral("No Presets written.");
@@ -209,6 +213,9 @@ void Form_MEM::buildControls() {
     placeTw(labelwarnexit_, 2760, bottom, kWindowW - 2 * 2760, 375);
     labelwarnexit_->hide();
 
+    // The buttons that read the device are off while another request waits for its reply.
+    followWaiting(link_, this, [this](bool) { updateReadButtons(); });
+
     connect(buttonRead_, &QPushButton::clicked, this, &Form_MEM::readAllPresets);
     connect(buutonAct_, &QPushButton::clicked, this, &Form_MEM::recallPreset);
     connect(buttonSave_, &QPushButton::clicked, this, &Form_MEM::storePreset);
@@ -225,7 +232,9 @@ void Form_MEM::load() {
     if (!link_.openingPause(this)) return;
     {
         Exchange busy(exchanges_);
-        link_.GetSettingsFromDEQ();
+        // Opened inside another window's read: the settings could not be read now (the store
+        // and the recall read them afresh anyway).
+        if (!link_.GetSettingsFromDEQ()) sayAnotherReadRuns(link_);
     }
     readingDone_ = true;
     resetMemoryPanel();
@@ -245,11 +254,27 @@ void Form_MEM::setFramesEnabled(bool on) {
     for (QGroupBox* frame : {frameLoad_, frameSave_, frameBackup_}) frame->setEnabled(on);
 }
 
+void Form_MEM::updateReadButtons() {
+    const bool free = !link_.waiting();
+    buttonRead_->setEnabled(free && readingDone_);
+    // Their frames stay disabled until the lists are read.
+    for (QPushButton* b : {buutonAct_, buttonSave_, buttonBack1_, buttonRest_}) b->setEnabled(free);
+}
+
+QList<int> Form_MEM::cachedSlots() const {
+    QList<int> written;
+    for (int n = 0; n < kSlots; ++n)
+        if (cached_[n]) written << n;
+    return written;
+}
+
 void Form_MEM::updateChannelMode() {
     channelMode_->setText(channelModeCaption(link_.ChannelModeCode, channelMode_->text()));
 }
 
 void Form_MEM::readAllPresets() {
+    // The lists stay as they are: none of their slots was asked.
+    if (refusedWhileWaiting(link_)) return;
     readingDone_ = false;
     setFramesEnabled(false);
     for (QComboBox* list : {comboLoad_, comboSave_, comboBackup_}) {
@@ -258,11 +283,17 @@ void Form_MEM::readAllPresets() {
     }
     slots_ = {};
     backupFolder_ = prepareCacheFolder(link_.AppFolder);
-    buttonRead_->setEnabled(false);
+    if (backupFolder_ != cachedIn_) {
+        cached_ = {};
+        cachedIn_ = backupFolder_;
+    }
+    updateReadButtons();
     labelpro_->setText(QStringLiteral("Started"));
 
-    // Set when the device stops answering: the slots from here on are listed without a read.
+    // Set when the read stops (the device stopped answering, or a read could not be made):
+    // the slots from here on are listed without a read, and `stopped` says why.
     int firstUnread = -1;
+    QString stopped;
     for (int n = 0; n < kSlots; ++n) {
         Bytes d(kDumpSize, 0);
         if (firstUnread < 0) {
@@ -271,16 +302,23 @@ void Form_MEM::readAllPresets() {
             labelpro_->setText(QStringLiteral("Preset %1 / 64").arg(n));
             link_.doEvents();
             const DeviceLink::PresetRead read = link_.readPreset(n);
-            if (read.outcome == DeviceLink::Outcome::Silent)
+            if (read.outcome == DeviceLink::Outcome::Silent) {
                 // The slot before got no answer either: whether it is empty is not known.
                 firstUnread = n > 0 && !slots_[n - 1].present ? n - 1 : n;
-            d = read.bytes;
+                stopped = kStoppedSilent;
+            } else if (read.outcome == DeviceLink::Outcome::Busy) {
+                // Not reached (no request waits between the slots); never taken for "empty".
+                firstUnread = n;
+                stopped = kStoppedBusy;
+            }
+            if (firstUnread < 0) d = read.bytes;
         }
         slots_[n] = Slot{dumpReceived(d), dumpProtected(d)};
         // A cache file that cannot be written only leaves that slot out of "Save all Presets".
         if (slots_[n].present && !backupFolder_.isEmpty()) {
             const QByteArray bytes(reinterpret_cast<const char*>(d.data()), qsizetype(d.size()));
-            writeFileSafely(QDir(backupFolder_).filePath(cacheFileName(n)), bytes);
+            if (writeFileSafely(QDir(backupFolder_).filePath(cacheFileName(n)), bytes).isEmpty())
+                cached_[n] = true;
         }
         const std::pair<QComboBox*, PresetList> lists[] = {{comboLoad_, PresetList::Recall},
                                                             {comboSave_, PresetList::Store},
@@ -294,12 +332,13 @@ void Form_MEM::readAllPresets() {
 
     readingDone_ = true;
     link_.pumpEvents();
-    buttonRead_->setEnabled(true);
+    updateReadButtons();
     labelpro_->setText(QStringLiteral("Finished"));
     labelwarnexit_->hide();
     setFramesEnabled(true);
     if (firstUnread >= 0)
-        link_.dialogs().message(readStoppedText(firstUnread), MsgButtons::Ok, MsgIcon::Exclamation);
+        link_.dialogs().message(readStoppedText(stopped, firstUnread), MsgButtons::Ok,
+                                MsgIcon::Exclamation);
 }
 
 void Form_MEM::closeEvent(QCloseEvent* event) {
@@ -317,6 +356,7 @@ void Form_MEM::closeEvent(QCloseEvent* event) {
 
 void Form_MEM::recallPreset() {
     Dialogs& dialogs = link_.dialogs();
+    if (refusedWhileWaiting(link_, kRecallTitle)) return;
     const int slot = chooseSlot(comboLoad_, kRecallRule);
     if (slot < 0) return;
     if (dialogs.message(kRecallConfirm, MsgButtons::OkCancel, MsgIcon::None, kRecallTitle) !=
@@ -361,12 +401,9 @@ bool Form_MEM::refusedAsProtected(int slot, const QString& title, const QString&
     // The list may be out of date (a store since the read, a slot that missed its reply):
     // the device's own memory decides. A memory that gives no dump is asked again, as the
     // settings read does, before it counts as empty (an empty memory never answers).
-    const DeviceLink::PresetRead read = link_.readPresetWithRetries(slot);
-    if (read.outcome == DeviceLink::Outcome::Silent) {
-        link_.dialogs().message(silentText, MsgButtons::Ok, MsgIcon::Critical, title);
-        return true;
-    }
-    if (!dumpProtected(read.bytes)) return false;
+    const std::optional<Bytes> d = readPresetOrSay(link_, slot, title, silentText);
+    if (!d) return true;
+    if (!dumpProtected(*d)) return false;
     link_.dialogs().message(kWriteProtected, MsgButtons::Ok, MsgIcon::Exclamation, title);
     return true;
 }
@@ -379,6 +416,7 @@ void Form_MEM::offerReadAgain(const QString& text, const QString& title) {
 
 void Form_MEM::storePreset() {
     Dialogs& dialogs = link_.dialogs();
+    if (refusedWhileWaiting(link_, kStoreTitle)) return;
     const int slot = chooseSlot(comboSave_, kStoreRule);
     if (slot < 0) return;
     if (!confirmOverwrite(slot, kStoreTitle)) return;
@@ -388,14 +426,13 @@ void Form_MEM::storePreset() {
         Exchange busy(exchanges_);
         if (refusedAsProtected(slot, kStoreTitle, kSilentStore)) return;
         // What goes into the memory is what the device holds now.
-        const DeviceLink::PresetRead current = link_.readPresetWithRetries(0);
-        if (!dumpReceived(current.bytes)) {
-            dialogs.message(current.outcome == DeviceLink::Outcome::Silent ? kSilentStore
-                                                                          : kSettingsUnread,
-                            MsgButtons::Ok, MsgIcon::Critical, kStoreTitle);
+        const std::optional<Bytes> current = readPresetOrSay(link_, 0, kStoreTitle, kSilentStore);
+        if (!current) return;
+        if (!dumpReceived(*current)) {
+            dialogs.message(kSettingsUnread, MsgButtons::Ok, MsgIcon::Critical, kStoreTitle);
             return;
         }
-        dump = patchForStore(current.bytes, link_.DeviceId, slot, textPreset_->text(),
+        dump = patchForStore(*current, link_.DeviceId, slot, textPreset_->text(),
                              checkWP_->isChecked());
     }
     // The image carries the stored preset's header, name and flag until the next read.
@@ -413,12 +450,17 @@ void Form_MEM::storePreset() {
 
 void Form_MEM::saveOnePreset() {
     Dialogs& dialogs = link_.dialogs();
+    if (refusedWhileWaiting(link_, kSaveTitle)) return;
     const int slot = chooseSlot(comboBackup_, kSaveRule);
     if (slot < 0) return;
     Bytes d;
     {
         Exchange busy(exchanges_);
-        d = link_.DEQReadPreset(slot);
+        // Asked again while no dump comes, so that a device that does not answer is not taken
+        // for an empty memory.
+        const std::optional<Bytes> read = readPresetOrSay(link_, slot, kSaveTitle, kSilentSave);
+        if (!read) return;
+        d = *read;
     }
     if (!dumpReceived(d)) {
         dialogs.message(kEmptySave, MsgButtons::Ok, MsgIcon::Exclamation, kSaveTitle);
@@ -441,7 +483,7 @@ void Form_MEM::saveAllPresets() {
         dialogs.message(kNothingWritten, MsgButtons::Ok, MsgIcon::Information);
         return;
     }
-    const CopyResult result = copyCacheTo(backupFolder_, folder);
+    const CopyResult result = copyCacheTo(backupFolder_, cachedSlots(), folder);
     QString text = result.copied.isEmpty() ? kNothingWritten : kWrittenTo + folder;
     MsgIcon icon = result.copied.isEmpty() ? MsgIcon::Information : MsgIcon::None;
     if (!result.failed.isEmpty()) {
@@ -455,6 +497,7 @@ void Form_MEM::saveAllPresets() {
 
 void Form_MEM::loadPresetFile() {
     Dialogs& dialogs = link_.dialogs();
+    if (refusedWhileWaiting(link_, kLoadTitle)) return;
     const int slot = chooseSlot(comboBackup_, kLoadRule);
     if (slot < 0) return;
     if (!confirmOverwrite(slot, kLoadTitle)) return;

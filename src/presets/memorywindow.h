@@ -6,6 +6,8 @@
 
 #include <QWidget>
 
+#include <QList>
+
 #include <array>
 
 class QCheckBox;
@@ -48,6 +50,11 @@ private:
 
     void buildControls();
     void setFramesEnabled(bool on);
+    // The buttons that read the device: none while a request waits for its reply, "Read all
+    // Settings" not while this window reads all slots.
+    void updateReadButtons();
+    // The slots whose cache file a read of this window wrote, in slot order.
+    QList<int> cachedSlots() const;
     void updateChannelMode();
 
     void recallPreset();
@@ -72,6 +79,11 @@ private:
     QString backupFolder_;
     QString presetNameChars_;
     std::array<Slot, 65> slots_{};
+    // The cache as this window's reads left it: the slots whose file they wrote into
+    // cachedIn_. Files found there from before (a program that ended during a read) are
+    // none of them.
+    std::array<bool, 65> cached_{};
+    QString cachedIn_;
 
     QGroupBox* frameReadS_ = nullptr;
     QPushButton* buttonRead_ = nullptr;

@@ -40,12 +40,11 @@ void deleteCacheFiles(const QString& folder) {
     for (int slot = 0; slot < kSlots; ++slot) QFile::remove(dir.filePath(cacheFileName(slot)));
 }
 
-CopyResult copyCacheTo(const QString& cacheFolder, const QString& target) {
+CopyResult copyCacheTo(const QString& cacheFolder, const QList<int>& which, const QString& target) {
     CopyResult result;
     const QDir from(cacheFolder), to(target);
-    for (int slot = 0; slot < kSlots; ++slot) {
+    for (int slot : which) {
         QFile source(from.filePath(cacheFileName(slot)));
-        if (!source.exists()) continue;
         const bool ok = source.open(QIODevice::ReadOnly) &&
                         writeFileSafely(to.filePath(presetCopyName(slot)), source.readAll()).isEmpty();
         (ok ? result.copied : result.failed).append(slot);

@@ -20,9 +20,10 @@ void deleteCacheFiles(const QString& folder);
 
 struct CopyResult {
     QList<int> copied;  // slots copied
-    QList<int> failed;  // slots whose cache file exists but could not be copied
+    QList<int> failed;  // slots whose cache file could not be read or copied
 };
-// Copies each slot's cache file to `target` as Preset_nn.bin, replacing a file of that name.
-CopyResult copyCacheTo(const QString& cacheFolder, const QString& target);
+// Copies the cache file of each slot in `which` to `target` as Preset_nn.bin, replacing a file of
+// that name. Only the slots given: the folder may hold files that no read of this window wrote.
+CopyResult copyCacheTo(const QString& cacheFolder, const QList<int>& which, const QString& target);
 
 }  // namespace veltrana::presets

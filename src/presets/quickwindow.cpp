@@ -1,6 +1,7 @@
 #include "quickwindow.h"
 
 #include "link/devicelink.h"
+#include "link/readrefusal.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
 #include "presetlogic.h"
@@ -18,6 +19,7 @@ using namespace presets;
 namespace {
 const QString kTitle = QStringLiteral("Recall Preset");
 const QString kInitialData = QStringLiteral("INITIAL DATA");
+const QString kSilent = QStringLiteral("The DEQ2496 does not answer. Nothing has been recalled.");
 }  // namespace
 
 Form_QUICK::Form_QUICK(DeviceLink& link, QWidget* parent)
@@ -36,6 +38,8 @@ Form_QUICK::Form_QUICK(DeviceLink& link, QWidget* parent)
     recallButton_->setObjectName(QStringLiteral("RecallButton"));
     placeTw(recallButton_, 120, 555, 2025, 375);
     connect(recallButton_, &QPushButton::clicked, this, &Form_QUICK::recall);
+    // The recall reads the device: not while another request waits for its reply.
+    disableWhileWaiting(link_, recallButton_);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -51,6 +55,7 @@ void Form_QUICK::load() {
 
 void Form_QUICK::recall() {
     Dialogs& dialogs = link_.dialogs();
+    if (refusedWhileWaiting(link_, kTitle)) return;
     const int slot = cb1_->currentIndex();
     if (slot < 0) {
         dialogs.message(QStringLiteral("Please choose a Preset at first."), MsgButtons::Ok,
@@ -58,8 +63,12 @@ void Form_QUICK::recall() {
         return;
     }
     exchanging_ = true;
-    const Bytes d = link_.DEQReadPreset(slot);
+    // Asked again while no dump comes, so that a device that does not answer is not taken
+    // for an empty memory.
+    const std::optional<Bytes> read = readPresetOrSay(link_, slot, kTitle, kSilent);
     exchanging_ = false;
+    if (!read) return;  // after its message; the window stays for another try
+    const Bytes& d = *read;
     if (dumpReceived(d)) {
         const QString name = slot == 0 ? kInitialData : dumpName(d);
         const QString question =

@@ -166,7 +166,11 @@ TEST_F(MainWindowTest, ALookupClickedWhileTheLookupWaitsChangesNothing) {
     timer = rig.clock.startTimer(10, [&] {
         if (!rig.link.waiting() || text("DLQIdent") != identity) return;
         rig.clock.stopTimer(timer);
-        button("LookDLP")->click();
+        // The main buttons are back, but none that reads while this read waits.
+        EXPECT_FALSE(button("LookDLP")->isEnabled());
+        EXPECT_FALSE(button("ReloadDEQValue")->isEnabled());
+        EXPECT_TRUE(button("ScreenButton")->isEnabled());
+        clickCentre(button("LookDLP"));
     });
     button("LookDLP")->click();
     EXPECT_EQ(rig.sent().count(QStringLiteral("F0 00 20 32 7F 12 01 F7")), 1);

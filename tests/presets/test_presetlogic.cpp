@@ -229,27 +229,32 @@ TEST_F(PresetFiles, DeletingTheCacheKeepsEveryOtherFile) {
     deleteCacheFiles(dir.filePath("no such folder"));  // nothing to do, no error
 }
 
-TEST_F(PresetFiles, SaveAllCopiesByteForByteAndReportsFailures) {
+TEST_F(PresetFiles, SaveAllCopiesTheGivenSlotsByteForByteAndReportsFailures) {
     const QDir cache(prepareCacheFolder(appFolder));
     const QByteArray dump0 = toBytes(makeDump("CURRENT", 1, 0, 0));
     const QByteArray dump9 = toBytes(makeDump("NINE", 2, 0, 9));
     write(cache.filePath("AutoBackup00.bin"), dump0);
     write(cache.filePath("AutoBackup09.bin"), dump9);
+    write(cache.filePath("AutoBackup03.bin"), toBytes(makeDump("LEFT OVER", 1, 0, 3)));
 
     const QString target = dir.filePath("backup");
     QDir().mkpath(target);
     write(target + "/Preset_09.bin", "an older copy");
-    const CopyResult ok = copyCacheTo(cache.path(), target);
+    const CopyResult ok = copyCacheTo(cache.path(), {0, 9}, target);
     EXPECT_EQ(ok.copied, (QList<int>{0, 9}));
     EXPECT_TRUE(ok.failed.isEmpty());
     EXPECT_EQ(read(target + "/Preset_00.bin"), dump0);
     EXPECT_EQ(read(target + "/Preset_09.bin"), dump9);
+    EXPECT_FALSE(QFile::exists(target + "/Preset_03.bin")) << "a file of a slot not given";
 
-    const CopyResult none = copyCacheTo(cache.path(), dir.filePath("missing/folder"));
+    const CopyResult none = copyCacheTo(cache.path(), {0, 9}, dir.filePath("missing/folder"));
     EXPECT_TRUE(none.copied.isEmpty());
     EXPECT_EQ(none.failed, (QList<int>{0, 9}));
 
-    EXPECT_TRUE(copyCacheTo(dir.filePath("empty cache"), target).copied.isEmpty());
+    // A slot given whose cache file has gone is a copy that failed.
+    const CopyResult gone = copyCacheTo(dir.filePath("empty cache"), {4}, target);
+    EXPECT_TRUE(gone.copied.isEmpty());
+    EXPECT_EQ(gone.failed, (QList<int>{4}));
 }
 
 TEST_F(PresetFiles, SafeWriteReplacesOnlyOnSuccess) {

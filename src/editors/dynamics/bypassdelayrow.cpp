@@ -4,12 +4,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "link/readrefusal.h"
 #include "platform/ui.h"
 
 namespace veltrana {
 
-QLabel* makeChannelModeRow(QWidget* window, int windowWidth, int lineTop, int rowTop,
-                           const std::function<void()>& reload) {
+QLabel* makeChannelModeRow(QWidget* window, DeviceLink& link, int windowWidth, int lineTop,
+                           int rowTop, const std::function<void()>& reload) {
     constexpr int kMargin = 240, kButtonW = 2040, kRowH = 495;
     auto* line = new QFrame(window);
     line->setObjectName(QStringLiteral("Line1"));
@@ -26,6 +27,7 @@ QLabel* makeChannelModeRow(QWidget* window, int windowWidth, int lineTop, int ro
     button->setObjectName(QStringLiteral("ReloadDEQValue"));
     placeTw(button, windowWidth - kMargin - kButtonW, rowTop, kButtonW, kRowH);
     QObject::connect(button, &QPushButton::clicked, window, reload);
+    disableWhileWaiting(link, button);
     return channelMode;
 }
 

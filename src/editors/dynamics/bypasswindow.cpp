@@ -10,6 +10,7 @@
 #include "editors/dynamics/bypassdelayrow.h"
 #include "link/devicelink.h"
 #include "link/parameterio.h"
+#include "link/readrefusal.h"
 #include "monitor/meter_common.h"
 #include "platform/ui.h"
 
@@ -99,7 +100,8 @@ void Form_Bypass::buildControls() {
                 [this, relay, value] { writeParam(link_, Param::Relay, relay, value); });
     }
 
-    channelMode_ = makeChannelModeRow(this, kWindowW, kLineTop, kBottomTop, [this] { reload(); });
+    channelMode_ = makeChannelModeRow(this, link_, kWindowW, kLineTop, kBottomTop,
+                                      [this] { reload(); });
 }
 
 // ---- opening, filling, closing ----------------------------------------------------------
@@ -165,6 +167,7 @@ void Form_Bypass::sendBypassFlags() {
 }
 
 void Form_Bypass::reload() {
+    if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     QPointer<Form_Bypass> self(this);
     link_.GetSettingsFromDEQ();
     if (!self) return;

@@ -14,6 +14,7 @@
 #include "editors/dynamics/bypassdelayrow.h"
 #include "link/devicelink.h"
 #include "link/parameterio.h"
+#include "link/readrefusal.h"
 #include "monitor/meter_common.h"
 #include "platform/ui.h"
 
@@ -134,7 +135,8 @@ void Form_DELAY::buildControls() {
     for (int i = 0; i < 2; ++i)
         tempTexts_[std::size_t(i)] = readOnlyText(frame, QStringLiteral("Text1_%1").arg(i), i, kTempRow);
 
-    channelMode_ = makeChannelModeRow(this, kWindowW, kLineTop, kBottomTop, [this] { reload(); });
+    channelMode_ = makeChannelModeRow(this, link_, kWindowW, kLineTop, kBottomTop,
+                                      [this] { reload(); });
 }
 
 // ---- opening, filling, closing ----------------------------------------------------------
@@ -236,6 +238,7 @@ void Form_DELAY::temperatureScroll() {
 // ---- buttons ------------------------------------------------------------------------------
 
 void Form_DELAY::reload() {
+    if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     QPointer<Form_DELAY> self(this);
     link_.GetSettingsFromDEQ();
     if (!self) return;

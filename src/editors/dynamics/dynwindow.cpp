@@ -13,6 +13,7 @@
 #include "link/devicelink.h"
 #include "link/parameterio.h"
 #include "link/protocol/presetdump.h"
+#include "link/readrefusal.h"
 #include "monitor/screenloader.h"
 #include "platform/ui.h"
 #include "tables/valuetables.h"
@@ -106,6 +107,7 @@ void Form_DYN2::buildControls() {
         button->setObjectName(QLatin1String(b.name));
         placeTw(button, b.left, kBottomTop, 1980, 420);
         connect(button, &QPushButton::clicked, this, b.action);
+        if (b.action == &Form_DYN2::reload) disableWhileWaiting(link_, button);
     }
 }
 
@@ -302,6 +304,7 @@ void Form_DYN2::tabClick(Side side, int index) {
 // ---- buttons ------------------------------------------------------------------------------
 
 void Form_DYN2::reload() {
+    if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     // The send flag stays on: whatever the reload changes goes back to the device.
     QPointer<Form_DYN2> self(this);
     link_.GetSettingsFromDEQ();

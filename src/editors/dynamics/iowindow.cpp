@@ -11,6 +11,7 @@
 
 #include "link/devicelink.h"
 #include "link/parameterio.h"
+#include "link/readrefusal.h"
 #include "platform/savedsettings.h"
 #include "platform/ui.h"
 
@@ -304,6 +305,7 @@ void Form_IO::buildControls() {
     reload->setObjectName(QStringLiteral("ReloadDEQValue"));
     placeTw(reload, kWindowW - 240 - 1815, 5460, 1815, 375);
     connect(reload, &QPushButton::clicked, this, &Form_IO::reload);
+    disableWhileWaiting(link_, reload);
 }
 
 void Form_IO::fillIoLists() {
@@ -346,7 +348,11 @@ Form_IO::Sequence::~Sequence() {
 }
 
 bool Form_IO::readDevice() {
-    link_.GetSettingsFromDEQ();
+    // Another request waits: nothing read, and nothing is filled from the old settings.
+    if (!link_.GetSettingsFromDEQ()) {
+        sayAnotherReadRuns(link_);
+        return false;
+    }
     return !closed_;
 }
 

@@ -74,8 +74,9 @@ class Form_IO : public QWidget {
       private:
         Form_IO* window_;
     };
-    // Reads the device's settings; false when the window was closed meanwhile (the caller
-    // then stops).
+    // Reads the device's settings; false when the window was closed meanwhile, or (after the
+    // word that says so) when another request waits and nothing was read: the caller then
+    // stops.
     bool readDevice();
 
     void onMainInput(int index);

@@ -10,6 +10,7 @@
 #include "editors/dynamics/dynwidgets.h"
 #include "link/devicelink.h"
 #include "link/parameterio.h"
+#include "link/readrefusal.h"
 #include "platform/ui.h"
 #include "tables/valuetables.h"
 
@@ -127,6 +128,7 @@ void Form_WIDTH::buildControls() {
     reload->setObjectName(QStringLiteral("ReloadDEQValue"));
     placeTw(reload, kFrameLeft + kFrameWidth - 1980, kBottomTop, 1980, 420);
     connect(reload, &QPushButton::clicked, this, &Form_WIDTH::reload);
+    disableWhileWaiting(link_, reload);
 }
 
 // ---- opening, filling, closing ----------------------------------------------------------
@@ -171,6 +173,7 @@ void Form_WIDTH::closeEvent(QCloseEvent* event) {
 }
 
 void Form_WIDTH::reload() {
+    if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     QPointer<Form_WIDTH> self(this);
     link_.GetSettingsFromDEQ();
     if (!self) return;

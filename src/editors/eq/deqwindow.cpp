@@ -13,6 +13,7 @@
 #include "link/devicelink.h"
 #include "link/parameterio.h"
 #include "link/protocol/presetdump.h"
+#include "link/readrefusal.h"
 #include "monitor/screenloader.h"
 #include "platform/ui.h"
 #include "tables/valuetables.h"
@@ -141,6 +142,7 @@ void Form_DEQ::buildControls() {
         button->setObjectName(QLatin1String(b.name));
         placeTw(button, b.left, 6240, 1710, 420);
         connect(button, &QPushButton::clicked, this, b.action);
+        if (b.action == &Form_DEQ::reload) disableWhileWaiting(link_, button);
     }
 }
 
@@ -334,8 +336,8 @@ void Form_DEQ::bandChange(int tabIndex) {
 
 void Form_DEQ::reload() {
     QPointer<Form_DEQ> self(this);
-    // A click while another read waits is dropped rather than refilling from the old image.
-    if (!link_.GetSettingsFromDEQ() || !self) return;
+    // A click while another read waits is refused rather than refilling from the old image.
+    if (refusedWhileWaiting(link_) || !link_.GetSettingsFromDEQ() || !self) return;
     loadDeqBand();
 }
 

@@ -10,6 +10,7 @@
 #include "editors/eq/eqfileread.h"
 #include "link/devicelink.h"
 #include "link/parameterio.h"
+#include "link/readrefusal.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
 
@@ -161,6 +162,7 @@ void Form_GEQR::buildControls() {
             button->setToolTip(
                 QStringLiteral("These are local setting. They are not stored on the DEQ2496."));
         connect(button, &QPushButton::clicked, this, b.action);
+        if (b.action == &Form_GEQR::reload) disableWhileWaiting(link_, button);
     }
 }
 
@@ -268,6 +270,7 @@ void Form_GEQR::setLinkChannels(bool on) {
 // ---- buttons ------------------------------------------------------------------------------
 
 void Form_GEQR::reload() {
+    if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     QPointer<Form_GEQR> self(this);
     link_.GeqSendEnabled = false;
     link_.GetSettingsFromDEQ();

@@ -21,6 +21,7 @@
 #include "editors/eq/peqwrite.h"
 #include "link/devicelink.h"
 #include "link/parameterio.h"
+#include "link/readrefusal.h"
 #include "monitor/screenloader.h"
 #include "platform/dialogs.h"
 #include "platform/ui.h"
@@ -241,6 +242,7 @@ void Form_PEQ::buildControls() {
     }
     loadButton_->setToolTip(kLocalTip);
     storeButton_->setToolTip(kLocalTip);
+    disableWhileWaiting(link_, reloadButton_);
 }
 
 bool Form_PEQ::stereoLink() const {
@@ -460,6 +462,7 @@ void Form_PEQ::setLinkChannels(bool on) {
 // ---- buttons ------------------------------------------------------------------------------
 
 void Form_PEQ::reload() {
+    if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     QPointer<Form_PEQ> self(this);
     link_.GetSettingsFromDEQ();
     if (!self) return;

@@ -15,6 +15,7 @@
 #include "editors/eq/eqfileread.h"
 #include "editors/eq/peqwrite.h"
 #include "link/devicelink.h"
+#include "link/readrefusal.h"
 #include "platform/dialogs.h"
 #include "platform/readfile.h"
 #include "platform/ui.h"
@@ -185,6 +186,9 @@ void Form_REW::buildControls() {
         if (b.member) this->*b.member = button;
     }
     writeButton_->setEnabled(false);
+    // The reload reads the device: not while another request waits, nor while rows go out.
+    followWaiting(link_, reloadButton_,
+                  [this](bool waiting) { reloadButton_->setEnabled(!waiting && !writing_); });
 
     checkLeft_ = new QCheckBox(kLeftCaption, this);
     checkLeft_->setObjectName(QStringLiteral("CheckLeft"));
@@ -329,7 +333,7 @@ void Form_REW::setWriting(bool on) {
     writing_ = on;
     // Nothing may change the list or the dump while the rows go out.
     loadButton_->setEnabled(!on);
-    reloadButton_->setEnabled(!on);
+    reloadButton_->setEnabled(!on && !link_.waiting());
     if (on) writeButton_->setEnabled(false);
 }
 
@@ -404,6 +408,7 @@ void Form_REW::writeRewParams() {
 // ---- the other buttons --------------------------------------------------------------------
 
 void Form_REW::reload() {
+    if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     QPointer<Form_REW> self(this);
     link_.GetSettingsFromDEQ();
     if (self) showChannelMode();
