@@ -1,4 +1,4 @@
-// veltrana-emulator as its own process, talked to over JACK MIDI by a client on RtMidi.
+// veltrana-emulator as its own process, talked to over JACK MIDI by clients of the test.
 //
 // The suite starts the tests' JACK server (tests/support/jackserver.h), every test the emulator;
 // both end with this process if it is killed.
@@ -10,21 +10,20 @@
 #include "link/protocol/replies.h"
 #include "link/protocol/screendump.h"
 #include "link/protocol/sysextext.h"
+#include "link/rtmidi/jackmidiport.h"
 #include "support/emulatortest.h"
 
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -49,15 +48,9 @@ bool eventually(const std::function<bool()>& step) {
     return false;
 }
 
-// The test's side: one JACK client with an input and an output port.
+// The test's side: a JACK client for each of its two ports, read on the test's thread.
 class MidiClient {
 public:
-    MidiClient() : in_(RtMidi::UNIX_JACK, "veltrana-e2e-client"),
-                   out_(RtMidi::UNIX_JACK, "veltrana-e2e-client") {
-        in_.ignoreTypes(false, true, true);
-        in_.setCallback(&MidiClient::onMessage, this);
-    }
-
     // Connects to the emulator's ports once they show up.
     bool connect(const std::string& name, milliseconds timeout) {
         const auto end = Clock::now() + timeout;
@@ -65,10 +58,9 @@ public:
             const auto from = find(in_, name);
             const auto to = find(out_, name);
             if (from && to) {
-                in_.openPort(*from, "from-emulator");
-                out_.openPort(*to, "to-emulator");
+                const bool connected = in_.open("from-emulator", *from) && out_.open("to-emulator", *to);
                 std::this_thread::sleep_for(milliseconds(100));  // connections settle
-                return true;
+                return connected;
             }
             std::this_thread::sleep_for(milliseconds(50));
         }
@@ -76,7 +68,7 @@ public:
     }
 
     void send(Bytes message) {
-        out_.sendMessage(&message);
+        EXPECT_TRUE(out_.send(message));
         sent_.push_back(veltrana::toSysExText(message).toStdString());
     }
     // Every message sent, as its text.
@@ -86,22 +78,24 @@ public:
     std::optional<Bytes> waitFor(const std::function<bool(const Bytes&)>& wanted,
                                  milliseconds timeout = kReplyTimeout) {
         const auto end = Clock::now() + timeout;
-        std::unique_lock lock(mutex_);
         while (true) {
+            take();
             while (!received_.empty()) {
                 Bytes m = std::move(received_.front());
                 received_.pop_front();
                 if (wanted(m)) return m;
             }
-            if (arrived_.wait_until(lock, end) == std::cv_status::timeout && received_.empty())
-                return std::nullopt;
+            const auto left = std::chrono::ceil<milliseconds>(end - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd ready{in_.readyFd(), POLLIN, 0};
+            ::poll(&ready, 1, int(left.count()));
         }
     }
 
     // Everything received during `period`.
     std::vector<Bytes> collect(milliseconds period) {
         std::this_thread::sleep_for(period);
-        std::lock_guard lock(mutex_);
+        take();
         std::vector<Bytes> all(received_.begin(), received_.end());
         received_.clear();
         return all;
@@ -131,24 +125,19 @@ public:
     }
 
 private:
-    static std::optional<unsigned> find(RtMidi& port, const std::string& name) {
-        for (unsigned i = 0; i < port.getPortCount(); ++i)
-            if (port.getPortName(i).find(name) != std::string::npos) return i;
+    static std::optional<std::string> find(const veltrana::JackMidiPort& port,
+                                           const std::string& name) {
+        for (const std::string& peer : port.peers())
+            if (peer.find(name) != std::string::npos) return peer;
         return std::nullopt;
     }
-    static void onMessage(double, std::vector<unsigned char>* message, void* self) {
-        auto* client = static_cast<MidiClient*>(self);
-        {
-            std::lock_guard lock(client->mutex_);
-            client->received_.push_back(*message);
-        }
-        client->arrived_.notify_one();
+    void take() {
+        for (const veltrana::JackMidiMessage& m : in_.receive())
+            received_.emplace_back(m.bytes.begin(), m.bytes.end());
     }
 
-    RtMidiIn in_;
-    RtMidiOut out_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
+    veltrana::JackMidiPort in_{"veltrana-e2e-client", veltrana::JackMidiPort::Direction::In};
+    veltrana::JackMidiPort out_{"veltrana-e2e-client", veltrana::JackMidiPort::Direction::Out};
     std::deque<Bytes> received_;
     std::vector<std::string> sent_;
 };
