@@ -4,7 +4,8 @@
 //   lookup   "Lookup DEQ2496"                          "lookup: <the identity box's text>"
 //   rta      "RTA", then "RTA Display ON"              "rta: on"
 //   vu       "VU-Meter", then "Turn VU-Meter ON"       "vu: on"
-// and, whenever a message box shows, "box: <its text>".
+// and, whenever a message box shows, "box: <its text>". The step "boxes" alone only watches the
+// boxes, also those the program shows before its main window.
 // The program itself is the one that ships: nothing of it is changed.
 
 #include "support/mouse.h"
@@ -105,7 +106,7 @@ void startDriver() {
         qApp,
         [steps] {
             watchBoxes();
-            runSteps(steps);
+            if (steps != QStringList{QStringLiteral("boxes")}) runSteps(steps);
         },
         Qt::QueuedConnection);
 }
