@@ -22,6 +22,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -142,6 +144,13 @@ public:
     }
 
     std::string logPath() const { return (dir_ / "emulator.log").string(); }
+    // Writes `content` into the file `name` of the session's folder; its path.
+    std::string writeFile(const std::string& name, const std::string& content) const {
+        const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
 
 private:
     fs::path dir_;
@@ -300,6 +309,38 @@ TEST_F(ProgramOverJack, EndsPromptlyInsideAReplyWaitOrAMessageBox) {
         ASSERT_TRUE(startEmulatorFor(*session, {}));
         session->startAgainAndLookUp();
     }
+}
+
+// A signal in a long run of messages, each after a pause that runs no events: a .peq file
+// loaded one parameter at a time (20 bands, 4 messages each, 50 ms before each).
+TEST_F(ProgramOverJack, EndsPromptlyInALongSend) {
+    const auto session = newSession();
+    ASSERT_TRUE(startEmulatorFor(*session, {}));
+    session->writeFile("config/Veltrana/Veltrana.conf", "[IO]\nPEQMode=0\n");
+    std::string peq;
+    for (int band = 1; band <= 20; ++band)
+        peq += std::string("\"") + (band <= 10 ? "L" : "R") + "\",\"" +
+               std::to_string((band - 1) % 10 + 1) + "\",\"1\",\"" + std::to_string(100 + band) +
+               "\",\"15\",\"" + std::to_string(band) + "\"\r\n";
+    const std::string file = session->writeFile("bands.peq", peq);
+    // SettingWrites to the parametric equaliser (module 1), whatever the device byte.
+    const auto peqWrites = [&] {
+        const auto log = session->log();
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.size() > 24 && l.compare(0, 12, "F0 00 20 32 ") == 0 &&
+                   l.compare(14, 10, " 12 22 01 ") == 0;
+        });
+    };
+
+    ChildProcess& program =
+        session->startProgram("lookup,peq-load", {"VELTRANA_TEST_PEQ=" + file});
+    ASSERT_TRUE(program.waitForOutput("peq: loading", kLookupTime)) << program.output();
+    ASSERT_TRUE(waitUntil([&] { return peqWrites() >= 8; }, milliseconds(10000)))
+        << "the load did not start; the program wrote:\n" << program.output();
+    EXPECT_EQ(Session::endWith(program, SIGTERM), 0) << program.output();
+    EXPECT_LT(peqWrites(), 80) << "the load ran to its end";
+    EXPECT_EQ(program.output().find("peq: loaded"), std::string::npos) << program.output();
+    session->startAgainAndLookUp();
 }
 
 }  // namespace
