@@ -25,7 +25,8 @@ int main(int, char** argv) {
     static const char kProgram[] = "veltrana-program";
     char path[PATH_MAX];
     const ssize_t n = readlink("/proc/self/exe", path, sizeof path);
-    char* slash = n > 0 && n < ssize_t(sizeof path) ? static_cast<char*>(memrchr(path, '/', n)) : nullptr;
+    char* slash =
+        n > 0 && n < ssize_t(sizeof path) ? static_cast<char*>(memrchr(path, '/', n)) : nullptr;
     if (slash && (slash + 1 - path) + sizeof kProgram <= sizeof path) {
         std::memcpy(slash + 1, kProgram, sizeof kProgram);
         execv(path, argv);

@@ -12,6 +12,7 @@
 #include "link/protocol/sysextext.h"
 #include "link/rtmidi/jackmidiport.h"
 #include "support/emulatortest.h"
+#include "support/endcount.h"
 
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -58,7 +59,8 @@ public:
             const auto from = find(in_, name);
             const auto to = find(out_, name);
             if (from && to) {
-                const bool connected = in_.open("from-emulator", *from) && out_.open("to-emulator", *to);
+                const bool connected =
+                    in_.open("from-emulator", *from) && out_.open("to-emulator", *to);
                 std::this_thread::sleep_for(milliseconds(100));  // connections settle
                 return connected;
             }
@@ -296,6 +298,31 @@ TEST_F(EmulatorOverJack, LogsEveryMessageAndStopsOnSigterm) {
         next = std::find(next, sent.end(), line);
         ASSERT_NE(next, sent.end()) << "logged but not sent, or out of order: " << line;
         ++next;
+    }
+}
+
+// Ends by SIGTERM while both streams pour out at MIDI's pace, again and again
+// (VELTRANA_TEST_ENDS times; tests/support/endcount.h): every one exits with 0.
+class EmulatorEnds : public veltrana::test::EmulatorTest {};
+
+TEST_F(EmulatorEnds, WhileBothStreamsRunEveryOneExitsWithZero) {
+    const auto isLevel = [](const Bytes& m) {
+        return m.size() == 13 && veltrana::LevelStream::parse(m);
+    };
+    const auto isRta = [](const Bytes& m) { return bool(veltrana::RtaStream::parse(m)); };
+    for (int i = 0; i < veltrana::test::endCount(); ++i) {
+        SCOPED_TRACE("end " + std::to_string(i));
+        ASSERT_TRUE(startEmulator({"--wire-speed"}));
+        MidiClient client;
+        ASSERT_TRUE(client.connect(portName(), milliseconds(10000)));
+        EXPECT_TRUE(eventually([&] {
+            client.send(veltrana::StreamSwitch(veltrana::Stream::Level, 1, true));
+            client.send(veltrana::StreamSwitch(veltrana::Stream::Analyser, 1, true));
+            const auto got = client.collect(milliseconds(300));
+            return std::any_of(got.begin(), got.end(), isLevel) &&
+                   std::any_of(got.begin(), got.end(), isRta);
+        })) << "the streams did not both run";
+        ASSERT_TRUE(stopEmulator());
     }
 }
 

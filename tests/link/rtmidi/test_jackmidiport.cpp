@@ -34,11 +34,13 @@ Bytes sysex(std::size_t size, int seed) {
 }
 
 // Takes what `in` receives until `count` messages came or `timeout` passed.
-std::vector<Bytes> receive(JackMidiPort& in, std::size_t count, milliseconds timeout = milliseconds(5000)) {
+std::vector<Bytes> receive(JackMidiPort& in, std::size_t count,
+                           milliseconds timeout = milliseconds(5000)) {
     std::vector<Bytes> got;
     const auto end = Clock::now() + timeout;
     while (got.size() < count) {
-        for (const JackMidiMessage& m : in.receive()) got.emplace_back(m.bytes.begin(), m.bytes.end());
+        for (const JackMidiMessage& m : in.receive())
+            got.emplace_back(m.bytes.begin(), m.bytes.end());
         const auto left = std::chrono::ceil<milliseconds>(end - Clock::now());
         if (got.size() >= count || left.count() <= 0) break;
         pollfd ready{in.readyFd(), POLLIN, 0};
@@ -54,7 +56,8 @@ protected:
     // An output connected to an input, both open.
     struct Pair {
         std::unique_ptr<JackMidiPort> in = std::make_unique<JackMidiPort>("PairIn", Direction::In);
-        std::unique_ptr<JackMidiPort> out = std::make_unique<JackMidiPort>("PairOut", Direction::Out);
+        std::unique_ptr<JackMidiPort> out =
+            std::make_unique<JackMidiPort>("PairOut", Direction::Out);
         Pair() {
             EXPECT_TRUE(in->open("in")) << in->error();
             EXPECT_TRUE(out->open("out", in->name())) << out->error();

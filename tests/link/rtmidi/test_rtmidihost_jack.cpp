@@ -49,7 +49,8 @@ struct Peer {
     }
     void send(const Bytes& b) { EXPECT_TRUE(out.send(b)); }
     std::vector<Bytes> got() {
-        for (const JackMidiMessage& m : in.receive()) received.emplace_back(m.bytes.begin(), m.bytes.end());
+        for (const JackMidiMessage& m : in.receive())
+            received.emplace_back(m.bytes.begin(), m.bytes.end());
         return received;
     }
 };
