@@ -7,14 +7,23 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <iterator>
 
 namespace veltrana {
 
 namespace {
 
-// The socket the handler writes to; set before the handler is installed.
+constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+// The socket pair: [0] read on the window loop, [1] written by the handler.
+int sockets[2] = {-1, -1};
+// What the handler writes to; set before the handler is installed.
 volatile std::sig_atomic_t signalSocket = -1;
+struct sigaction previous[std::size(kSignals)];
+bool taken[std::size(kSignals)] = {};
+bool caught = false;
 
 extern "C" void onEndSignal(int signal) {
     const int savedErrno = errno;
@@ -26,41 +35,62 @@ extern "C" void onEndSignal(int signal) {
 
 }  // namespace
 
-EndSignals::EndSignals(QObject* parent) : QObject(parent) {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds_) != 0) {
-        qWarning("Veltrana: SIGTERM and SIGINT end the program without closing it: %s",
-                 strerror(errno));
-        fds_[0] = fds_[1] = -1;
-        return;
+bool EndSignals::catchSignals() {
+    if (caught) return true;
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) != 0) {
+        sockets[0] = sockets[1] = -1;
+        return false;
     }
-    signalSocket = fds_[1];
-    notifier_ = new QSocketNotifier(fds_[0], QSocketNotifier::Read, this);
-    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readSignals);
-
+    signalSocket = sockets[1];
     struct sigaction action {};
     action.sa_handler = onEndSignal;
     sigemptyset(&action.sa_mask);
     // A second signal while the program ends changes nothing: a hard end would leave the
     // MIDI clients open.
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGTERM, &action, &previousTerm_);
-    ::sigaction(SIGINT, &action, &previousInt_);
+    sigset_t held;
+    sigemptyset(&held);
+    for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+        ::sigaction(kSignals[i], nullptr, &previous[i]);
+        const bool ignored = previous[i].sa_handler == SIG_IGN && kSignals[i] != SIGTERM;
+        taken[i] = !ignored && ::sigaction(kSignals[i], &action, nullptr) == 0;
+        sigaddset(&held, kSignals[i]);
+    }
+    // The launcher held them while the program loaded: one that came meanwhile arrives now.
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+    caught = true;
+    return true;
+}
+
+int EndSignals::descriptor() { return sockets[0]; }
+
+EndSignals::EndSignals(QObject* parent) : QObject(parent) {
+    if (!catchSignals()) {
+        qWarning("Veltrana: SIGTERM, SIGINT and SIGHUP end the program without closing it: %s",
+                 strerror(errno));
+        return;
+    }
+    notifier_ = new QSocketNotifier(sockets[0], QSocketNotifier::Read, this);
+    connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readSignals);
 }
 
 EndSignals::~EndSignals() {
-    if (fds_[0] < 0) return;
-    ::sigaction(SIGTERM, &previousTerm_, nullptr);
-    ::sigaction(SIGINT, &previousInt_, nullptr);
+    if (!caught) return;
+    for (std::size_t i = 0; i < std::size(kSignals); ++i)
+        if (taken[i]) ::sigaction(kSignals[i], &previous[i], nullptr);
     signalSocket = -1;
     delete notifier_;
-    ::close(fds_[0]);
-    ::close(fds_[1]);
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    sockets[0] = sockets[1] = -1;
+    caught = false;
 }
 
 void EndSignals::readSignals() {
+    if (sockets[0] < 0) return;
     unsigned char bytes[16];
     for (;;) {
-        const ssize_t n = ::read(fds_[0], bytes, sizeof bytes);
+        const ssize_t n = ::read(sockets[0], bytes, sizeof bytes);
         if (n <= 0) return;  // EAGAIN: all read
         for (ssize_t i = 0; i < n; ++i) emit received(bytes[i]);
     }

@@ -1,13 +1,18 @@
 #pragma once
-// SIGTERM and SIGINT (Ctrl+C in a terminal) as an event of the window loop.
+// SIGTERM, SIGINT (Ctrl+C in a terminal) and SIGHUP (a closed terminal, a logout) as an event
+// of the window loop.
 //
 // The handler only writes the signal's number into a socket pair (write() is safe in a
-// signal handler); a socket notifier reads it on the window loop and emits received(). Any
-// loop that runs events sees it: the main loop, a reply wait, a message box.
+// signal handler); on the window loop a socket notifier reads it and emits received(). Any
+// loop that runs events sees it: the main loop, a reply wait, a message box. A fixed pause,
+// which runs no events, watches descriptor() itself (RealClock::watchDuringSleep).
+//
+// The program catches the signals before its main() runs (catchSignals()), so that one from
+// its very start is kept until the window loop can act on it; its launcher (launcher.cpp)
+// holds them blocked until then. A signal that was ignored when the program started (SIGHUP
+// under nohup, SIGINT in a background job) stays ignored.
 
 #include <QObject>
-
-#include <csignal>
 
 class QSocketNotifier;
 
@@ -16,21 +21,26 @@ namespace veltrana {
 class EndSignals : public QObject {
     Q_OBJECT
 public:
-    // Takes over SIGTERM and SIGINT. One instance at a time.
+    // Takes over the signals and unblocks them; what arrives is kept until an EndSignals reads
+    // it. Does nothing when they are taken over already. False when that is not possible.
+    static bool catchSignals();
+
+    // Catches the signals unless that was done; emits received() on the window loop for
+    // every signal since. One instance at a time.
     explicit EndSignals(QObject* parent = nullptr);
-    // Gives the signals back to the handlers they had before.
+    // Gives the signals back to the handlers they had before they were caught.
     ~EndSignals() override;
+
+    // Readable while a signal waits to be read; -1 when the signals could not be caught.
+    static int descriptor();
+    // Emits received() for each signal that arrived and was not read yet, at once.
+    void readSignals();
 
 signals:
     void received(int signal);
 
 private:
-    void readSignals();
-
-    int fds_[2] = {-1, -1};  // [0] read on the window loop, [1] written by the handler
     QSocketNotifier* notifier_ = nullptr;
-    struct sigaction previousTerm_ {};
-    struct sigaction previousInt_ {};
 };
 
 }  // namespace veltrana

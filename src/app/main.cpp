@@ -14,44 +14,77 @@
 
 #include <QApplication>
 
+#include <cstdlib>
+#include <optional>
+
+namespace {
+
+// Before main() and Qt: a signal from the program's very first moment (held by the launcher
+// while the program loaded) waits for the window loop, which ends the program as it must.
+__attribute__((constructor)) void catchEndSignalsFirst() {
+    veltrana::EndSignals::catchSignals();
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace veltrana;
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Veltrana"));
 
+    RealClock clock;  // declared before the MIDI host, which may run its timers
+    std::optional<SingleInstance> instance(std::in_place);
+    std::unique_ptr<MidiHost> host;
+    // An end that unwinds nothing (after a fatal message, or on a signal) closes the MIDI
+    // clients first, so that the MIDI system keeps none of a program that is gone, and gives
+    // the single-instance lock back.
+    const auto release = [&] {
+        host.reset();
+        instance.reset();
+    };
+    // SIGTERM, SIGINT and SIGHUP: once the main window is there, they end the program as its
+    // close box does, from wherever it is; before it, nothing is on to switch off.
+    Form1* window = nullptr;
+    EndSignals endSignals;
+    QObject::connect(&endSignals, &EndSignals::received, [&] {
+        if (window) {
+            window->endAtOnce();
+            return;  // an end under way goes on
+        }
+        release();
+        std::exit(0);
+    });
+    endSignals.readSignals();  // one that came before the window loop could run
+
     const QString commandLine = QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
     SavedSettings settings;
     QtDialogs dialogs(HelpFilePath());
-    SingleInstance instance;
     Registry registry;
     const MidiHostChoice choice = chooseMidiHost(settings);
     const StartupServices services{
         AppFolder(),
         HelpFilePath(),
-        [&instance] { return instance.anotherRunning(); },
+        [&instance] { return instance->anotherRunning(); },
         [&choice] { return MidiOxInstalled(choice); },
         [&registry](int value) { SetMidiOxTray(registry, value); },
     };
     StartState state;
     if (!prepareStart(commandLine, services, dialogs, settings, state)) return 1;
+    endSignals.readSignals();
 
-    RealClock clock;
-    std::unique_ptr<MidiHost> host;
+    clock.watchDuringSleep(EndSignals::descriptor(), [&endSignals] { endSignals.readSignals(); });
     try {
         host = createMidiHost(choice, clock);
     } catch (const MidiHostError&) {
         showMidiMissing(dialogs);
         return 1;
     }
+    endSignals.readSignals();
     DeviceLink link(*host, clock, settings, dialogs);
     applyStartState(state, link);
 
-    // An end after a fatal message or on a signal unwinds nothing: the MIDI clients are closed
-    // first, so that the MIDI system keeps none of a program that is gone.
-    Form1 window(link, [&host](int) { host.reset(); });
-    // SIGTERM and SIGINT end it as its close box does, from wherever it is.
-    EndSignals endSignals;
-    QObject::connect(&endSignals, &EndSignals::received, &window, &Form1::endAtOnce);
-    window.start();
+    Form1 mainWindow(link, [&release](int) { release(); });
+    window = &mainWindow;
+    mainWindow.start();
     return app.exec();
 }

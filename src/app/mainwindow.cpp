@@ -394,14 +394,14 @@ void Form1::setBandTarget(QWidget* window, std::function<void(const std::uint8_t
 // ---- window ----------------------------------------------------------------------------
 
 void Form1::endAtOnce() {
-    if (!ending_) {
-        ending_ = true;
-        link_.stopStreams();
-        const auto windows = QApplication::topLevelWidgets();
-        for (QWidget* w : windows)
-            if (w != this && w->isVisible()) w->close();  // a busy one may refuse: no matter
-        close();
-    }
+    // A signal while the end runs (switching a stream off pauses) leaves it to go on.
+    if (ending_) return;
+    ending_ = true;
+    link_.stopStreams();
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (w != this && w->isVisible()) w->close();  // a busy one may refuse: no matter
+    close();
     endProgram(0);
 }
 

@@ -62,7 +62,8 @@ public:
 
     // Ends the program at once with code 0, wherever it is (a reply wait, a message box): as
     // the close box does, the VU meter's and the analyser's streams go off and the MIDI input
-    // stops, but the other windows are closed first rather than asked about. Does not return.
+    // stops, but the other windows are closed first rather than asked about. Does not return,
+    // but when an end is under way already: that one goes on.
     void endAtOnce();
 
     // Input events of the MIDI host: logged, and the streams decoded into the open VU meter

@@ -4,7 +4,7 @@
 //                     [--no-echo] [--stream-rate FPS] [--reply-delay MS] [--delay N:MS] [--drop N]
 //                     [--cut N:BYTES] [--lengthen N:BYTES] [--foreign N]
 //
-// Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT or SIGTERM.
+// Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT, SIGTERM or SIGHUP.
 // --help (or -h) prints the usage and every option to standard output and ends with 0.
 // --log appends one line per message received (hex bytes, as SysEx texts are written).
 // --no-echo sends 0 in byte 7 of every dump instead of the number of the memory it holds.
@@ -13,9 +13,10 @@
 
 #include "emulator/device.h"
 #include "link/protocol/sysextext.h"
-#include "link/rtmidi/outputclose.h"
+#include "link/rtmidi/jackmidiport.h"
 
 #include <rtmidi/RtMidi.h>
+#include <poll.h>
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -38,6 +40,9 @@ namespace {
 using veltrana::emulator::Bytes;
 using veltrana::emulator::Device;
 using Fault = Device::Fault;
+using veltrana::JackMidiError;
+using veltrana::JackMidiMessage;
+using veltrana::JackMidiPort;
 
 std::atomic<bool> stopRequested{false};
 
@@ -214,6 +219,16 @@ std::optional<Options> parseOptions(int argc, char** argv) {
     return o;
 }
 
+// The emulator's input and output port on one MIDI API.
+class Ports {
+public:
+    virtual ~Ports() = default;
+    // What arrived until `deadline`: waits until a message has arrived or the deadline passed.
+    virtual std::deque<Bytes> waitUntil(std::chrono::steady_clock::time_point deadline) = 0;
+    // Sends one message; why that failed, or nothing.
+    virtual std::string send(const Bytes& message) = 0;
+};
+
 // Messages from RtMidi's input thread, taken by the main loop.
 class InputQueue {
 public:
@@ -240,8 +255,8 @@ void onMidiIn(double, std::vector<unsigned char>* message, void* queue) {
     if (message && !message->empty()) static_cast<InputQueue*>(queue)->push(*message);
 }
 
-// RtMidi reports some failures (a JACK server that is not running) as warnings only: they
-// are shown, and those that leave no working port are kept so that opening can fail.
+// RtMidi reports some failures as warnings only: they are shown, and the first one that
+// leaves no working port is kept so that opening can fail.
 void onMidiError(RtMidiError::Type type, const std::string& text, void* sink) {
     const bool warning = type == RtMidiError::WARNING || type == RtMidiError::DEBUG_WARNING;
     auto* errors = static_cast<std::string*>(sink);
@@ -251,34 +266,87 @@ void onMidiError(RtMidiError::Type type, const std::string& text, void* sink) {
         *errors = text;
 }
 
-// `errors` is the ports' error sink: declared first, it goes last, so that a port closing at
-// the end can still report into it.
-struct Ports {
-    std::string errors;
-    std::unique_ptr<RtMidiIn> in;
-    std::unique_ptr<RtMidiOut> out;
+// RtMidi on ALSA. The members go in the reverse order of their declaration: the output, then
+// the input, whose closing ends RtMidi's input thread, and only then the queue that thread
+// pushes into and the error sink both report into.
+class AlsaPorts : public Ports {
+public:
+    // Throws std::runtime_error, saying why, when ALSA cannot be used.
+    explicit AlsaPorts(const std::string& name) {
+        in_ = open<RtMidiIn>(name);
+        in_->ignoreTypes(false, true, true);  // SysEx in, timing and active sensing out
+        in_->setBufferSize(4096, 4);          // a screen dump arrives whole
+        in_->setCallback(onMidiIn, &queue_);
+        out_ = open<RtMidiOut>(name);
+    }
+    std::deque<Bytes> waitUntil(std::chrono::steady_clock::time_point deadline) override {
+        return queue_.waitUntil(deadline);
+    }
+    std::string send(const Bytes& message) override {
+        out_->sendMessage(&message);  // failures go to onMidiError
+        return std::exchange(errors_, {});
+    }
+
+private:
+    template <typename Port>
+    std::unique_ptr<Port> open(const std::string& name) {
+        std::unique_ptr<Port> port;
+        try {
+            port = std::make_unique<Port>(RtMidi::LINUX_ALSA, name);
+            port->setErrorCallback(onMidiError, &errors_);
+            port->getPortCount();  // connects to the sequencer, reporting a missing one
+            if (errors_.empty()) port->openVirtualPort(name);
+        } catch (const RtMidiError& e) {
+            if (errors_.empty()) errors_ = e.getMessage();
+        }
+        if (!errors_.empty()) throw std::runtime_error(errors_);
+        return port;
+    }
+
+    std::string errors_;
+    InputQueue queue_;
+    std::unique_ptr<RtMidiIn> in_;
+    std::unique_ptr<RtMidiOut> out_;
 };
 
-template <typename Port>
-std::unique_ptr<Port> openPort(RtMidi::Api api, const std::string& name, std::string& errors) {
-    auto port = std::make_unique<Port>(api, name);
-    port->setErrorCallback(onMidiError, &errors);
-    port->getPortCount();  // connects to the server, reporting a missing one
-    if (!errors.empty()) return nullptr;
-    port->openVirtualPort(name);
-    return errors.empty() ? std::move(port) : nullptr;
-}
+// JACK through clients of our own (link/rtmidi/jackmidiport.h): each ends JACK's process
+// thread of its port before anything that thread reads goes.
+class JackPorts : public Ports {
+public:
+    // Throws std::runtime_error, saying why, when JACK cannot be used.
+    explicit JackPorts(const std::string& name)
+        : in_(name, JackMidiPort::Direction::In), out_(name, JackMidiPort::Direction::Out) {
+        for (JackMidiPort* port : {&in_, &out_})
+            if (!port->open(name)) throw std::runtime_error(port->error());
+    }
+    std::deque<Bytes> waitUntil(std::chrono::steady_clock::time_point deadline) override {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{in_.readyFd(), POLLIN, 0};
+        ::poll(&ready, 1, int(std::max<std::int64_t>(0, left.count())));  // a signal ends it too
+        std::deque<Bytes> messages;
+        for (const JackMidiMessage& m : in_.receive())
+            messages.emplace_back(m.bytes.begin(), m.bytes.end());
+        if (const auto lost = in_.takeDropped())
+            std::cerr << "veltrana-emulator: " << lost << " messages lost: input fell behind\n";
+        return messages;
+    }
+    std::string send(const Bytes& message) override {
+        return out_.send(message) ? std::string() : "the JACK output queue is full";
+    }
 
-// Opens both ports on `api`; throws RtMidiError or sets `errors` when the API cannot be used.
-bool openPorts(RtMidi::Api api, const std::string& name, InputQueue& queue, Ports& ports) {
-    ports.errors.clear();
-    ports.in = openPort<RtMidiIn>(api, name, ports.errors);
-    if (!ports.in) return false;
-    ports.in->ignoreTypes(false, true, true);  // SysEx in, timing and active sensing out
-    ports.in->setBufferSize(4096, 4);          // a screen dump arrives whole
-    ports.in->setCallback(onMidiIn, &queue);
-    ports.out = openPort<RtMidiOut>(api, name, ports.errors);
-    return ports.out != nullptr;
+private:
+    JackMidiPort in_;
+    JackMidiPort out_;
+};
+
+std::unique_ptr<Ports> openPorts(RtMidi::Api api, const std::string& name) {
+    try {
+        if (api == RtMidi::UNIX_JACK) return std::make_unique<JackPorts>(name);
+        return std::make_unique<AlsaPorts>(name);
+    } catch (const JackMidiError& e) {
+        throw std::runtime_error(e.what());
+    }
 }
 
 const char* apiTitle(RtMidi::Api api) { return api == RtMidi::UNIX_JACK ? "JACK" : "ALSA"; }
@@ -286,6 +354,13 @@ const char* apiTitle(RtMidi::Api api) { return api == RtMidi::UNIX_JACK ? "JACK"
 }  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a signal while the ports open, or at any time after, ends the emulator
+    // with 0 once its ports are closed again.
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(signal, &action, nullptr);
+
     const auto options = parseOptions(argc, argv);
     if (!options) return 2;
     if (options->help) {
@@ -303,29 +378,22 @@ int main(int argc, char** argv) {
         }
     }
 
-    InputQueue queue;
-    Ports ports;
     const std::vector<RtMidi::Api> apis =
         options->api ? std::vector{*options->api}
                      : std::vector{RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK};
+    std::unique_ptr<Ports> ports;
     std::optional<RtMidi::Api> opened;
     for (RtMidi::Api api : apis) {
         try {
-            if (openPorts(api, options->name, queue, ports)) {
-                opened = api;
-                break;
-            }
-        } catch (const RtMidiError& e) {
-            ports.errors = e.getMessage();
+            ports = openPorts(api, options->name);
+            opened = api;
+            break;
+        } catch (const std::runtime_error& e) {
+            std::cerr << "veltrana-emulator: cannot open the " << apiTitle(api)
+                      << " MIDI API: " << e.what() << "\n";
         }
-        std::cerr << "veltrana-emulator: cannot open the " << apiTitle(api)
-                  << " MIDI API: " << ports.errors << "\n";
-        ports = Ports{};
     }
     if (!opened) return 1;
-
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
 
     Device device(options->id);
     device.setWireSpeed(options->wireSpeed);
@@ -349,21 +417,18 @@ int main(int argc, char** argv) {
         const qint64 now = nowMs();
         const qint64 due = device.nextDue();
         const qint64 wake = due < 0 ? now + kIdleWakeMs : std::min(due, now + kIdleWakeMs);
-        for (const Bytes& message : queue.waitUntil(start + std::chrono::milliseconds(wake))) {
+        for (const Bytes& message : ports->waitUntil(start + std::chrono::milliseconds(wake))) {
             if (log.is_open())
                 log << veltrana::toSysExText(message).toStdString() << std::endl;  // flushed
             device.receive(message, nowMs());
         }
         device.clearReceived();
-        for (Bytes& message : device.takeDue(nowMs())) {
-            ports.out->sendMessage(&message);  // failures go to onMidiError
-            if (!ports.errors.empty())
-                std::cerr << "veltrana-emulator: " << std::exchange(ports.errors, {}) << "\n";
-        }
+        for (const Bytes& message : device.takeDue(nowMs()))
+            if (const std::string failed = ports->send(message); !failed.empty())
+                std::cerr << "veltrana-emulator: " << failed << "\n";
     }
-    ports.in.reset();
-    veltrana::closeOutputsBeforeTheyGo({ports.out.get()});
-    ports.out.reset();
+    // Each port ends the thread that feeds or drains it before anything of that thread goes.
+    ports.reset();
     std::cout << "DEQ2496 emulator stopped." << std::endl;
     return 0;
 }

@@ -5,6 +5,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <poll.h>
+
 #include <map>
 
 namespace veltrana {
@@ -31,6 +33,8 @@ void DueTimer::aim(qint64 due) {
 
 struct RealClock::Impl {
     QElapsedTimer elapsed;
+    int watched = -1;
+    std::function<void()> ready;
     std::map<TimerId, QTimer*> timers;
     TimerId nextId = 1;
 };
@@ -44,7 +48,21 @@ RealClock::~RealClock() {
 qint64 RealClock::now() const { return d->elapsed.elapsed(); }
 
 void RealClock::sleep(int ms) {
-    if (ms > 0) QThread::msleep(ulong(ms));
+    if (ms <= 0) return;
+    if (d->watched < 0) {
+        QThread::msleep(ulong(ms));
+        return;
+    }
+    const qint64 end = now() + ms;
+    for (qint64 left = ms; left > 0; left = end - now()) {
+        pollfd watched{d->watched, POLLIN, 0};
+        if (::poll(&watched, 1, int(left)) > 0 && d->ready) d->ready();
+    }
+}
+
+void RealClock::watchDuringSleep(int fd, std::function<void()> ready) {
+    d->watched = fd;
+    d->ready = std::move(ready);
 }
 
 void RealClock::pumpEvents() {

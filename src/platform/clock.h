@@ -77,6 +77,10 @@ public:
     ~RealClock() override;
     qint64 now() const override;
     void sleep(int ms) override;
+    // While a pause lasts, the descriptor `fd` is watched: once it is readable, `ready` runs
+    // at once (it must read what made it so), and the pause goes on should it return. So the
+    // program's end signals reach it also in a long run of pauses.
+    void watchDuringSleep(int fd, std::function<void()> ready);
     void pumpEvents() override;
     TimerId startTimer(int intervalMs, std::function<void()> tick) override;
     void setTimerInterval(TimerId id, int intervalMs) override;

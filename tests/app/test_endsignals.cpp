@@ -1,47 +1,118 @@
-// SIGTERM and SIGINT taken onto the event loop, and given back afterwards.
+// SIGTERM, SIGINT and SIGHUP taken onto the event loop, also from before the loop exists,
+// and given back afterwards.
 
 #include "app/endsignals.h"
+#include "platform/clock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <vector>
 
 namespace veltrana::test {
 namespace {
 
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
 volatile std::sig_atomic_t ownHandlerCalls = 0;
 extern "C" void ownHandler(int) { ownHandlerCalls = ownHandlerCalls + 1; }
 
-TEST(EndSignals, DeliversTermAndIntOnTheEventLoopAndGivesThemBack) {
-    struct sigaction own {}, savedTerm {}, savedInt {};
-    own.sa_handler = ownHandler;
-    sigemptyset(&own.sa_mask);
-    ::sigaction(SIGTERM, &own, &savedTerm);
-    ::sigaction(SIGINT, &own, &savedInt);
-    {
-        EndSignals endSignals;
-        std::vector<int> received;
+// Puts `handler` on every end signal for the test's time, and the handlers before back.
+class OwnHandlers {
+public:
+    explicit OwnHandlers(void (*handler)(int)) {
+        struct sigaction own {};
+        own.sa_handler = handler;
+        sigemptyset(&own.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+            ::sigaction(kEndSignals[i], &own, &saved_[i]);
+    }
+    ~OwnHandlers() {
+        for (std::size_t i = 0; i < std::size(kEndSignals); ++i)
+            ::sigaction(kEndSignals[i], &saved_[i], nullptr);
+    }
+
+private:
+    struct sigaction saved_[std::size(kEndSignals)] {};
+};
+
+// An EndSignals and what it delivered.
+struct Receiver {
+    EndSignals endSignals;
+    std::vector<int> received;
+
+    Receiver() {
         QObject::connect(&endSignals, &EndSignals::received,
-                         [&received](int signal) { received.push_back(signal); });
-        std::raise(SIGTERM);
-        std::raise(SIGINT);
-        EXPECT_TRUE(received.empty()) << "ran inside the signal handler";
+                         [this](int signal) { received.push_back(signal); });
+    }
+    // Runs the event loop until `count` signals were received or 5 s passed.
+    void receive(std::size_t count) {
         QElapsedTimer waited;
         waited.start();
-        while (received.size() < 2 && waited.elapsed() < 5000)
+        while (received.size() < count && waited.elapsed() < 5000)
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        EXPECT_EQ(received, (std::vector<int>{SIGTERM, SIGINT}));
+    }
+};
+
+TEST(EndSignals, DeliversEachOnTheEventLoopAlsoFromBeforeAndGivesThemBack) {
+    ownHandlerCalls = 0;
+    const OwnHandlers own(ownHandler);
+    {
+        // Caught before there is anything to deliver them to, as the program does first.
+        ASSERT_TRUE(EndSignals::catchSignals());
+        std::raise(SIGHUP);
+        Receiver receiver;
+        std::raise(SIGTERM);
+        std::raise(SIGINT);
+        EXPECT_TRUE(receiver.received.empty()) << "ran inside the signal handler";
+        receiver.receive(3);
+        EXPECT_EQ(receiver.received, (std::vector<int>{SIGHUP, SIGTERM, SIGINT}));
         EXPECT_EQ(ownHandlerCalls, 0);
     }
-    std::raise(SIGTERM);
-    std::raise(SIGINT);
-    EXPECT_EQ(ownHandlerCalls, 2) << "the handlers before were not given back";
-    ::sigaction(SIGTERM, &savedTerm, nullptr);
-    ::sigaction(SIGINT, &savedInt, nullptr);
+    for (const int signal : kEndSignals) std::raise(signal);
+    EXPECT_EQ(ownHandlerCalls, 3) << "the handlers before were not given back";
+}
+
+TEST(EndSignals, OnesIgnoredAtTheStartStayIgnoredButSigterm) {
+    const OwnHandlers ignored(SIG_IGN);
+    Receiver receiver;
+    for (const int signal : kEndSignals) std::raise(signal);
+    receiver.receive(1);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    EXPECT_EQ(receiver.received, std::vector<int>{SIGTERM});
+}
+
+// A fixed pause runs no events, but the signal reaches the program at once all the same.
+TEST(EndSignals, ReachAPauseAtOnce) {
+    const OwnHandlers own(ownHandler);
+    Receiver receiver;
+    RealClock clock;
+    clock.watchDuringSleep(EndSignals::descriptor(), [&receiver] {
+        receiver.endSignals.readSignals();
+        if (!receiver.received.empty()) throw receiver.received.front();  // the program ends here
+    });
+    std::thread sender([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(::getpid(), SIGTERM);
+    });
+    QElapsedTimer took;
+    took.start();
+    try {
+        clock.sleep(5000);
+        ADD_FAILURE() << "the pause ran to its end";
+    } catch (int signal) {
+        EXPECT_EQ(signal, SIGTERM);
+    }
+    EXPECT_LT(took.elapsed(), 1000);
+    sender.join();
 }
 
 }  // namespace

@@ -2,9 +2,10 @@
 
 #include "link/hostselect.h"
 #include "link/protocol/sysextext.h"
-#include "link/rtmidi/outputclose.h"
+#include "link/rtmidi/jackmidiport.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
 #include <QtDebug>
 
 #include <rtmidi/RtMidi.h>
@@ -15,61 +16,12 @@
 
 namespace veltrana {
 
-// ---- MidiAssembler --------------------------------------------------------------------------
-
-std::vector<QByteArray> MidiAssembler::push(const std::uint8_t* data, std::size_t size) {
-    std::vector<QByteArray> out;
-    std::size_t i = 0;
-    while (i < size) {
-        const std::uint8_t b = data[i];
-        if (!inSysEx_) {
-            if (b != 0xF0) {
-                // A whole message as the API gave it; data bytes with no SysEx open are stray.
-                if (b >= 0x80)
-                    out.emplace_back(reinterpret_cast<const char*>(data + i), qsizetype(size - i));
-                break;
-            }
-            inSysEx_ = true;
-            overflow_ = false;
-            partial_ = QByteArray(1, char(b));
-            ++i;
-            continue;
-        }
-        if (b >= 0xF8) {  // real time: may stand inside a SysEx
-            out.emplace_back(1, char(b));
-            ++i;
-            continue;
-        }
-        if (b >= 0x80 && b != 0xF7) {  // cut short by the next message: drop it, read that one
-            inSysEx_ = false;
-            partial_.clear();
-            continue;
-        }
-        if (!overflow_ && partial_.size() >= kMaxSysEx) {
-            overflow_ = true;
-            partial_.clear();
-        }
-        if (!overflow_) partial_.append(char(b));
-        if (b == 0xF7) {
-            if (!overflow_) out.push_back(partial_);
-            partial_.clear();
-            inSysEx_ = false;
-        }
-        ++i;
-    }
-    return out;
-}
-
 // ---- endpoints ------------------------------------------------------------------------------
 
 namespace rtmidihost_impl {
 
-RtMidi::Api rtApi(RtMidiApi api) {
-    return api == RtMidiApi::Jack ? RtMidi::UNIX_JACK : RtMidi::LINUX_ALSA;
-}
-
 // With an error callback set, RtMidi reports its errors there instead of throwing, and also
-// reports what it would only print (a JACK server that does not run is a mere warning).
+// reports what it would only print.
 struct ErrorSink {
     std::atomic<bool> failed{false};
     std::mutex mutex;
@@ -92,12 +44,6 @@ struct ErrorSink {
 
 const std::string kClientName = "Veltrana";
 
-bool compiled(RtMidiApi api) {
-    std::vector<RtMidi::Api> apis;
-    RtMidi::getCompiledApi(apis);
-    return std::find(apis.begin(), apis.end(), rtApi(api)) != apis.end();
-}
-
 template <typename Midi>
 QStringList portNames(Midi& midi) {
     QStringList names;
@@ -106,28 +52,30 @@ QStringList portNames(Midi& midi) {
     return names;
 }
 
-// One RtMidi object with its error sink. Throws MidiHostError when the API does not answer.
+// One RtMidi object on ALSA with its error sink. Throws MidiHostError when ALSA does not
+// answer. The sink, declared first, outlives the port that reports into it.
 template <typename Midi>
-struct Endpoint {
+struct AlsaEndpoint {
     std::unique_ptr<ErrorSink> errors = std::make_unique<ErrorSink>();
     std::unique_ptr<Midi> midi;
-    QStringList ports;  // what the API offered when the endpoint was made
+    QStringList ports;  // what ALSA offered when the endpoint was made
 
-    explicit Endpoint(RtMidiApi api) {
-        if (!compiled(api))
-            throw MidiHostError("RtMidi was built without " +
-                                RtMidiHost::apiName(api).toStdString());
+    AlsaEndpoint() {
+        std::vector<RtMidi::Api> apis;
+        RtMidi::getCompiledApi(apis);
+        if (std::find(apis.begin(), apis.end(), RtMidi::LINUX_ALSA) == apis.end())
+            throw MidiHostError("RtMidi was built without ALSA");
         try {
-            midi = std::make_unique<Midi>(rtApi(api), kClientName);
+            midi = std::make_unique<Midi>(RtMidi::LINUX_ALSA, kClientName);
         } catch (const RtMidiError& e) {
             throw MidiHostError(e.getMessage());
         }
         midi->setErrorCallback(&ErrorSink::callback, errors.get());
-        ports = portNames(*midi);  // connects again when the first try failed, reporting why
+        ports = portNames(*midi);
         if (!errors->ok()) throw MidiHostError(errors->lastText());
     }
 
-    // Opens the port named `name` as the API lists it now; false when that fails.
+    // Opens the port named `name` as ALSA lists it now; false when that fails.
     bool open(const QString& name, const std::string& ownPortName) {
         const int index = int(portNames(*midi).indexOf(name));
         if (index < 0 || !errors->ok()) return false;
@@ -136,24 +84,49 @@ struct Endpoint {
     }
 };
 
+// A JACK client of ours for one port. Throws MidiHostError when no JACK server answers.
+std::unique_ptr<JackMidiPort> jackPort(JackMidiPort::Direction direction) {
+    try {
+        return std::make_unique<JackMidiPort>(kClientName, direction);
+    } catch (const JackMidiError& e) {
+        throw MidiHostError(e.what());
+    }
+}
+
+// The ports of `api` that an input (or output) of ours can be connected to, taken with a
+// client of its own that is closed again.
+QStringList offeredPorts(RtMidiApi api, JackMidiPort::Direction direction) {
+    if (api == RtMidiApi::Alsa) {
+        if (direction == JackMidiPort::Direction::In) return AlsaEndpoint<RtMidiIn>().ports;
+        return AlsaEndpoint<RtMidiOut>().ports;
+    }
+    QStringList names;
+    for (const std::string& name : jackPort(direction)->peers())
+        names << QString::fromStdString(name);
+    return names;
+}
+
 }  // namespace rtmidihost_impl
 
-using rtmidihost_impl::Endpoint;
+using rtmidihost_impl::AlsaEndpoint;
+using Direction = JackMidiPort::Direction;
 
 // ---- RtMidiHost -----------------------------------------------------------------------------
 
+// The members go in the reverse order of their declaration: each port stops the thread that
+// calls into this Input (RtMidi's input thread, JACK's process thread) before the assembler
+// and the host it uses go; the notifier goes before the descriptor it watches.
 struct RtMidiHost::Input {
     RtMidiHost* host;
-    Endpoint<RtMidiIn> endpoint;
-    MidiAssembler assembler;  // used on RtMidi's thread only
-
-    Input(RtMidiHost* h, RtMidiApi api) : host(h), endpoint(api) {}
+    MidiAssembler assembler;  // ALSA: used on RtMidi's thread only
+    std::unique_ptr<AlsaEndpoint<RtMidiIn>> alsa;
+    std::unique_ptr<JackMidiPort> jack;
+    std::unique_ptr<QSocketNotifier> notifier;  // JACK: input ready to take
 };
 
 struct RtMidiHost::Output {
-    Endpoint<RtMidiOut> endpoint;
-
-    explicit Output(RtMidiApi api) : endpoint(api) {}
+    std::unique_ptr<AlsaEndpoint<RtMidiOut>> alsa;
+    std::unique_ptr<JackMidiPort> jack;  // lets what was sent go out before it closes
 };
 
 QString RtMidiHost::apiName(RtMidiApi api) {
@@ -162,8 +135,9 @@ QString RtMidiHost::apiName(RtMidiApi api) {
 
 bool RtMidiHost::canOpen(RtMidiApi api) {
     try {
-        Endpoint<RtMidiIn> in(api);
-        Endpoint<RtMidiOut> out(api);
+        if (api == RtMidiApi::Jack) return rtmidihost_impl::jackPort(Direction::In) != nullptr;
+        AlsaEndpoint<RtMidiIn> in;
+        AlsaEndpoint<RtMidiOut> out;
         return true;
     } catch (const MidiHostError&) {
         return false;
@@ -173,33 +147,57 @@ bool RtMidiHost::canOpen(RtMidiApi api) {
 RtMidiHost::RtMidiHost(RtMidiApi api, const QString& inFilter, const QString& outFilter,
                        QObject* parent)
     : MidiHost(parent), api_(api) {
-    elapsed_.start();
     // Both lists are taken before any port of ours exists, so that none of ours is chosen.
-    QStringList chosenIn, chosenOut;
-    {
-        Endpoint<RtMidiIn> in(api);
-        Endpoint<RtMidiOut> out(api);
-        chosenIn = choosePorts(in.ports, inFilter);
-        chosenOut = choosePorts(out.ports, outFilter);
-    }
+    const QStringList chosenIn =
+        choosePorts(rtmidihost_impl::offeredPorts(api, Direction::In), inFilter);
+    const QStringList chosenOut =
+        choosePorts(rtmidihost_impl::offeredPorts(api, Direction::Out), outFilter);
+    const auto couldNotOpen = [](const char* what, const QString& name, const std::string& why) {
+        qWarning("Veltrana: MIDI %s \"%s\" could not be opened%s%s", what, qPrintable(name),
+                 why.empty() ? "" : ": ", why.c_str());
+    };
     for (const QString& name : chosenIn) {
-        auto input = std::make_unique<Input>(this, api);
-        RtMidiIn& in = *input->endpoint.midi;
-        in.setBufferSize(4096, 4);          // room for the 3688-byte screen dump in one piece
-        in.ignoreTypes(false, true, true);  // SysEx in; clock and active sensing out
-        in.setCallback(&RtMidiHost::onInput, input.get());
-        if (!input->endpoint.open(name, "in")) {
-            qWarning("Veltrana: MIDI input \"%s\" could not be opened", qPrintable(name));
-            continue;
+        auto input = std::make_unique<Input>();
+        input->host = this;
+        if (api == RtMidiApi::Jack) {
+            input->jack = rtmidihost_impl::jackPort(Direction::In);
+            if (!input->jack->open("in", name.toStdString())) {
+                couldNotOpen("input", name, input->jack->error());
+                continue;
+            }
+            Input* raw = input.get();
+            input->notifier =
+                std::make_unique<QSocketNotifier>(input->jack->readyFd(), QSocketNotifier::Read);
+            connect(input->notifier.get(), &QSocketNotifier::activated, this,
+                    [this, raw] { takeJackInput(*raw); });
+        } else {
+            input->alsa = std::make_unique<AlsaEndpoint<RtMidiIn>>();
+            RtMidiIn& in = *input->alsa->midi;
+            in.setBufferSize(4096, 4);          // room for the 3688-byte screen dump in one piece
+            in.ignoreTypes(false, true, true);  // SysEx in; clock and active sensing out
+            in.setCallback(&RtMidiHost::onInput, input.get());
+            if (!input->alsa->open(name, "in")) {
+                couldNotOpen("input", name, {});
+                continue;
+            }
         }
         inputs_.push_back(std::move(input));
         inNames_ << name;
     }
     for (const QString& name : chosenOut) {
-        auto output = std::make_unique<Output>(api);
-        if (!output->endpoint.open(name, "out")) {
-            qWarning("Veltrana: MIDI output \"%s\" could not be opened", qPrintable(name));
-            continue;
+        auto output = std::make_unique<Output>();
+        if (api == RtMidiApi::Jack) {
+            output->jack = rtmidihost_impl::jackPort(Direction::Out);
+            if (!output->jack->open("out", name.toStdString())) {
+                couldNotOpen("output", name, output->jack->error());
+                continue;
+            }
+        } else {
+            output->alsa = std::make_unique<AlsaEndpoint<RtMidiOut>>();
+            if (!output->alsa->open(name, "out")) {
+                couldNotOpen("output", name, {});
+                continue;
+            }
         }
         outputs_.push_back(std::move(output));
         outNames_ << name;
@@ -207,15 +205,18 @@ RtMidiHost::RtMidiHost(RtMidiApi api, const QString& inFilter, const QString& ou
 }
 
 RtMidiHost::~RtMidiHost() {
-    // Closing the inputs ends RtMidi's input threads before anything they use goes away.
-    inputs_.clear();
-    std::vector<RtMidiOut*> outputs;
-    for (const auto& o : outputs_) outputs.push_back(o->endpoint.midi.get());
-    closeOutputsBeforeTheyGo(outputs);
+    // The outputs first: the last messages sent (a stream switched off) go out while the
+    // inputs still take what answers them. Each port ends the thread that calls into it
+    // before anything of that thread goes (see Input).
     outputs_.clear();
+    inputs_.clear();
 }
 
 QString RtMidiHost::TransportVersion() const { return versionText(apiName(api_)); }
+
+int RtMidiHost::sinceStart(TimePoint at) const {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(at - start_).count());
+}
 
 void RtMidiHost::onInput(double deltaTime, std::vector<unsigned char>* message, void* userData) {
     Q_UNUSED(deltaTime);
@@ -224,13 +225,29 @@ void RtMidiHost::onInput(double deltaTime, std::vector<unsigned char>* message, 
 }
 
 void RtMidiHost::arrived(Input& input, const std::vector<unsigned char>& message) {
-    const auto whole = input.assembler.push(message.data(), message.size());
-    if (whole.empty()) return;
-    const int now = int(elapsed_.elapsed());
+    const int now = sinceStart(std::chrono::steady_clock::now());
+    std::vector<Pending> whole;
+    for (QByteArray& m : input.assembler.push(message.data(), message.size()))
+        whole.push_back(Pending{std::move(m), now});
+    enqueue(std::move(whole));
+}
+
+void RtMidiHost::takeJackInput(Input& input) {
+    std::vector<Pending> whole;
+    for (JackMidiMessage& m : input.jack->receive())
+        whole.push_back(Pending{std::move(m.bytes), sinceStart(m.arrived)});
+    if (const auto lost = input.jack->takeDropped())
+        qWarning("Veltrana: %llu MIDI messages lost: the program fell behind",
+                 static_cast<unsigned long long>(lost));
+    enqueue(std::move(whole));
+}
+
+void RtMidiHost::enqueue(std::vector<Pending> messages) {
+    if (messages.empty()) return;
     bool post = false;
     {
         std::lock_guard lock(mutex_);
-        for (const QByteArray& m : whole) pending_.push_back(Pending{m, now});
+        for (Pending& m : messages) pending_.push_back(std::move(m));
         post = !deliveryPosted_;
         deliveryPosted_ = true;
     }
@@ -256,17 +273,25 @@ void RtMidiHost::deliverPending() {
 }
 
 void RtMidiHost::collectInput() {
+    for (const auto& input : inputs_)
+        if (input->jack) takeJackInput(*input);
     deliverPending();
 }
 
 void RtMidiHost::send(int port, const std::vector<unsigned char>& message) {
     for (int i = 0; i < int(outputs_.size()); ++i) {
         if (port >= 0 && port < int(outputs_.size()) && port != i) continue;
-        Endpoint<RtMidiOut>& out = outputs_[i]->endpoint;
-        out.midi->sendMessage(&message);
-        if (!out.errors->ok())
+        Output& out = *outputs_[i];
+        std::string failure;
+        if (out.jack) {
+            if (!out.jack->send(message)) failure = "the JACK output queue is full";
+        } else {
+            out.alsa->midi->sendMessage(&message);
+            if (!out.alsa->errors->ok()) failure = out.alsa->errors->lastText();
+        }
+        if (!failure.empty())
             qWarning("Veltrana: sending on \"%s\" failed: %s", qPrintable(outNames_[i]),
-                     out.errors->lastText().c_str());
+                     failure.c_str());
     }
 }
 

@@ -1,15 +1,19 @@
 #pragma once
-// The MIDI host over RtMidi: ALSA or JACK ports of this machine.
+// The MIDI host on this machine's MIDI system: ALSA through RtMidi, or JACK through JACK
+// clients of its own (link/rtmidi/jackmidiport.h).
 //
-// RtMidi hands input over on a thread of its own. Each message is put whole into a queue
-// there (SysEx that arrives in pieces is joined first) and handed to the MIDI host on the
-// user-interface thread, in the order it arrived.
+// Input arrives on a thread of the MIDI system: RtMidi's input thread for ALSA, where each
+// message is put whole into a queue (SysEx that arrives in pieces is joined first); for JACK
+// the process thread queues it and the user-interface thread takes it. Either way it is
+// handed to the MIDI host on the user-interface thread, in the order it arrived. Each port
+// stops the thread that feeds it before anything that thread uses goes.
 
 #include "link/midihost.h"
+#include "link/rtmidi/midiassembler.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -19,20 +23,6 @@
 namespace veltrana {
 
 enum class RtMidiApi { Alsa, Jack };
-
-// Joins the pieces of a SysEx into one message. Real-time bytes (F8 to FF) inside a SysEx
-// come out on their own; a SysEx cut short by another status byte, or longer than
-// kMaxSysEx, is dropped. Other messages pass as the API gave them.
-class MidiAssembler {
-public:
-    static constexpr int kMaxSysEx = 65536;
-    std::vector<QByteArray> push(const std::uint8_t* data, std::size_t size);
-
-private:
-    QByteArray partial_;
-    bool inSysEx_ = false;
-    bool overflow_ = false;
-};
 
 class RtMidiHost : public MidiHost {
     Q_OBJECT
@@ -64,13 +54,17 @@ private:
         QByteArray bytes;
         int timestampMs;
     };
+    using TimePoint = std::chrono::steady_clock::time_point;
     static void onInput(double deltaTime, std::vector<unsigned char>* message, void* userData);
     void arrived(Input& input, const std::vector<unsigned char>& message);  // RtMidi's thread
+    void takeJackInput(Input& input);                                       // user-interface thread
+    void enqueue(std::vector<Pending> messages);                            // either
     void deliverPending();                                                  // user-interface thread
+    int sinceStart(TimePoint at) const;
     void send(int port, const std::vector<unsigned char>& message);
 
     RtMidiApi api_;
-    QElapsedTimer elapsed_;
+    TimePoint start_ = std::chrono::steady_clock::now();
 
     std::mutex mutex_;  // guards pending_ and deliveryPosted_
     std::deque<Pending> pending_;

@@ -4,12 +4,17 @@
 //   lookup   "Lookup DEQ2496"                          "lookup: <the identity box's text>"
 //   rta      "RTA", then "RTA Display ON"              "rta: on"
 //   vu       "VU-Meter", then "Turn VU-Meter ON"       "vu: on"
-// and, whenever a message box shows, "box: <its text>".
+//   peq-load "PEQ", then "Load Setting": OK in the     "peq: loading", and once the load
+//            box that asks, the file VELTRANA_TEST_PEQ  returned "peq: loaded"
+//            chosen in the file dialog
+// and, whenever a message box shows, "box: <its text>". The step "boxes" alone only watches the
+// boxes, also those the program shows before its main window.
 // The program itself is the one that ships: nothing of it is changed.
 
 #include "support/mouse.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -49,6 +54,26 @@ bool clickButton(QWidget* window, const char* name) {
     return false;
 }
 
+// Answers the questions of a .peq load, each once, while they show: OK in the box that asks
+// whether to go on, `path` in the file dialog.
+void answerPeqLoad(const QString& path) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [path] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* box = qobject_cast<QMessageBox*>(w);
+                box && box->text().startsWith(QLatin1String("This overwrites")) &&
+                box->button(QMessageBox::Ok)) {
+                veltrana::test::clickCentre(box->button(QMessageBox::Ok));
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                dialog->selectFile(path);  // as typed into its name box
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        }
+    });
+    timer->start(50);
+}
+
 void runSteps(const QStringList& steps) {
     QWidget* form = mainWindow();
     if (!form) {
@@ -71,6 +96,14 @@ void runSteps(const QStringList& steps) {
                                        rta ? "MidiON" : "Command1"))
                 return;
             report(step + QStringLiteral(": on"));
+        } else if (step == QLatin1String("peq-load")) {
+            if (!clickButton(form, "PEQButton")) return;
+            QWidget* peq = alive ? openWindow(form, "PEQ-Settings") : nullptr;
+            if (!peq) return;
+            answerPeqLoad(qEnvironmentVariable("VELTRANA_TEST_PEQ"));
+            report(QStringLiteral("peq: loading"));
+            if (!clickButton(peq, "LoadLocal")) return;
+            report(QStringLiteral("peq: loaded"));
         } else {
             report(QStringLiteral("unknown step: ") + step);
             return;
@@ -105,7 +138,7 @@ void startDriver() {
         qApp,
         [steps] {
             watchBoxes();
-            runSteps(steps);
+            if (steps != QStringList{QStringLiteral("boxes")}) runSteps(steps);
         },
         Qt::QueuedConnection);
 }

@@ -3,14 +3,16 @@
 // into the program, clicks its buttons as a user does (clickdriver.cpp); what the program sent
 // is read from the emulator's log.
 //
-// SIGTERM and SIGINT end the program as its close box does: the streams go off and the MIDI
-// clients close, so that the next start on the same server finds the device again. It ends
-// promptly and with status 0 also while it waits for a reply or shows a message box.
+// SIGTERM, SIGINT and SIGHUP end the program as its close box does: the streams go off and the
+// MIDI clients close, so that the next start on the same server finds the device again. It ends
+// promptly and with status 0 also while it waits for a reply or shows a message box, and from
+// its very start.
 
 #include "emulator/device.h"
 #include "link/protocol/messages.h"
 #include "link/protocol/sysextext.h"
 #include "support/emulatortest.h"
+#include "support/endcount.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -18,7 +20,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
+#include <algorithm>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <memory>
@@ -55,7 +60,10 @@ bool waitUntil(const std::function<bool()>& done, milliseconds timeout) {
     return true;
 }
 
-std::string signalName(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+std::string signalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
+
+std::string onText(veltrana::Stream stream) { return text(veltrana::StreamSwitch(stream, 1, true)); }
+std::string offText(veltrana::Stream stream) { return text(veltrana::StreamSwitch(stream, 1, false)); }
 
 // The program's starts on the emulator at `port`, in a folder of their own (the program's saved
 // settings and single-instance lock go there too, and the emulator's log). The folder stays for
@@ -76,19 +84,25 @@ public:
             fs::remove_all(dir_);
     }
 
-    // The program, as a user starts it on JACK, with the click driver taking `clicks`.
-    ChildProcess& startProgram(const std::string& clicks) {
+    // The program, as a user starts it on JACK, with the click driver taking `clicks` (none
+    // for no clicks: the driver, loaded into the launcher too, slows the start down);
+    // `environment` ("NAME=value") comes last and so wins.
+    ChildProcess& startProgram(const std::string& clicks,
+                               const std::vector<std::string>& environment = {}) {
         const std::string n = std::to_string(programs_.size() + 1);
-        programs_.push_back(std::make_unique<ChildProcess>(
-            std::vector<std::string>{
-                "env", "QT_QPA_PLATFORM=offscreen", "VELTRANA_MIDI_API=jack",
-                "VELTRANA_MIDI_IN=" + port_, "VELTRANA_MIDI_OUT=" + port_,
-                "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
-                "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
-                std::string("LD_PRELOAD=") + VELTRANA_CLICKDRIVER, "VELTRANA_TEST_CLICKS=" + clicks,
-                std::string("LSAN_OPTIONS=suppressions=") + VELTRANA_LSAN_SUPPRESSIONS,
-                VELTRANA_PROGRAM},
-            (dir_ / ("program-" + n + ".out")).string()));
+        std::vector<std::string> argv{
+            "env", "QT_QPA_PLATFORM=offscreen", "VELTRANA_MIDI_API=jack",
+            "VELTRANA_MIDI_IN=" + port_, "VELTRANA_MIDI_OUT=" + port_,
+            "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
+            "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
+            std::string("LSAN_OPTIONS=suppressions=") + VELTRANA_LSAN_SUPPRESSIONS};
+        if (!clicks.empty())
+            argv.insert(argv.end(), {std::string("LD_PRELOAD=") + VELTRANA_CLICKDRIVER,
+                                     "VELTRANA_TEST_CLICKS=" + clicks});
+        argv.insert(argv.end(), environment.begin(), environment.end());
+        argv.push_back(VELTRANA_PROGRAM);
+        programs_.push_back(
+            std::make_unique<ChildProcess>(argv, (dir_ / ("program-" + n + ".out")).string()));
         return *programs_.back();
     }
 
@@ -102,6 +116,14 @@ public:
     bool lastLogged(const std::string& message) const {
         const auto all = log();
         return !all.empty() && all.back() == message;
+    }
+    // The last switch of `stream` the device received: its on or its off message.
+    std::optional<std::string> lastSwitch(veltrana::Stream stream) const {
+        const std::string on = onText(stream), off = offText(stream);
+        std::optional<std::string> last;
+        for (const std::string& line : log())
+            if (line == on || line == off) last = line;
+        return last;
     }
 
     // A new start finds the device: "Lookup DEQ2496" shows its identity.
@@ -122,6 +144,13 @@ public:
     }
 
     std::string logPath() const { return (dir_ / "emulator.log").string(); }
+    // Writes `content` into the file `name` of the session's folder; its path.
+    std::string writeFile(const std::string& name, const std::string& content) const {
+        const fs::path path = dir_ / name;
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary) << content;
+        return path.string();
+    }
 
 private:
     fs::path dir_;
@@ -161,6 +190,7 @@ TEST_F(ProgramOverJack, EndsOnASignalWithTheStreamOffAndTheNextStartFindsTheDevi
     const StreamCase cases[] = {
         {SIGTERM, "lookup,rta", "rta: on", Stream::Analyser},
         {SIGINT, "lookup,vu", "vu: on", Stream::Level},
+        {SIGHUP, "lookup,vu", "vu: on", Stream::Level},  // its terminal closed
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(signalName(c.signal) + " after " + c.clicks);
@@ -168,47 +198,102 @@ TEST_F(ProgramOverJack, EndsOnASignalWithTheStreamOffAndTheNextStartFindsTheDevi
         ASSERT_TRUE(startEmulatorFor(*session, {}));
         ChildProcess& program = session->startProgram(c.clicks);
         ASSERT_TRUE(program.waitForOutput(c.streaming, kLookupTime)) << program.output();
-        const std::string on = text(veltrana::StreamSwitch(c.stream, 1, true));
-        const std::string off = text(veltrana::StreamSwitch(c.stream, 1, false));
-        ASSERT_TRUE(waitUntil([&] { return session->lastLogged(on); }, milliseconds(2000)))
+        ASSERT_TRUE(waitUntil([&] { return session->lastSwitch(c.stream) == onText(c.stream); },
+                              milliseconds(2000)))
             << "the stream did not go on";
         std::this_thread::sleep_for(milliseconds(300));  // frames flow
 
         EXPECT_EQ(Session::endWith(program, c.signal), 0) << program.output();
-        std::optional<std::string> last;
-        for (const std::string& line : session->log())
-            if (line == on || line == off) last = line;
-        EXPECT_EQ(last, off) << "the stream was left on";
+        EXPECT_EQ(session->lastSwitch(c.stream), offText(c.stream)) << "the stream was left on";
         session->startAgainAndLookUp();
     }
 }
 
-// A signal while the program waits for the device: no wait or box holds up its end. The
-// device is started again without faults for the next start.
+// Ends while the VU meter and the analyser both stream at MIDI's pace, again and again
+// (VELTRANA_TEST_ENDS times; tests/support/endcount.h): every end exits with 0, both streams
+// go off, and every start finds the device.
+TEST_F(ProgramOverJack, EndsWhileBothStreamsRunEveryTime) {
+    using veltrana::Stream;
+    const auto session = newSession();
+    ASSERT_TRUE(startEmulatorFor(*session, {"--wire-speed"}));
+    const std::string found = std::string("lookup: ") + veltrana::emulator::Device::kIdentity;
+    for (int i = 0; i < veltrana::test::endCount(); ++i) {
+        SCOPED_TRACE("end " + std::to_string(i));
+        ChildProcess& program = session->startProgram("lookup,vu,rta");
+        ASSERT_TRUE(program.waitForOutput("rta: on", kLookupTime)) << program.output();
+        EXPECT_NE(program.output().find(found), std::string::npos) << program.output();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return session->lastSwitch(Stream::Level) == onText(Stream::Level) &&
+                       session->lastSwitch(Stream::Analyser) == onText(Stream::Analyser);
+            },
+            milliseconds(2000)))
+            << "the streams did not both go on";
+        std::this_thread::sleep_for(milliseconds(200));  // frames flow
+
+        ASSERT_EQ(Session::endWith(program, SIGTERM), 0) << program.output();
+        EXPECT_EQ(session->lastSwitch(Stream::Level), offText(Stream::Level));
+        EXPECT_EQ(session->lastSwitch(Stream::Analyser), offText(Stream::Analyser));
+    }
+}
+
+// A signal from the program's first moments on, while it loads and before its window loop
+// runs: it ends with 0 all the same, and the next start finds the device.
+TEST_F(ProgramOverJack, EndsWithZeroOnASignalRightAfterItsStart) {
+    const auto session = newSession();
+    ASSERT_TRUE(startEmulatorFor(*session, {}));
+    for (const int ms : {50, 100, 200, 300}) {
+        SCOPED_TRACE("SIGTERM " + std::to_string(ms) + " ms after the start");
+        const auto started = Clock::now();
+        ChildProcess& program = session->startProgram("");
+        std::this_thread::sleep_until(started + milliseconds(ms));
+        EXPECT_EQ(Session::endWith(program, SIGTERM), 0) << program.output();
+        session->startAgainAndLookUp();
+    }
+}
+
+// A signal while the program waits for the device or shows a message box, also one of its
+// start: no wait or box holds up its end. The device is started again without faults for the
+// next start.
 struct WaitCase {
     const char* what;
     int signal;
-    std::vector<std::string> faults;
+    std::vector<std::string> faults;       // the emulator's
+    std::vector<std::string> environment;  // the program's
+    bool anotherRunning;                   // a first instance runs already
+    const char* clicks;
     // The driver's line once the program is where the signal must reach it; empty: once the
     // identify request has reached the device.
     const char* waiting;
 };
 
 TEST_F(ProgramOverJack, EndsPromptlyInsideAReplyWaitOrAMessageBox) {
+    const std::vector<std::string> none;
     const WaitCase cases[] = {
-        {"the identify wait", SIGTERM, {"--drop", "1"}, ""},
+        {"the identify wait", SIGTERM, {"--drop", "1"}, none, false, "lookup", ""},
         // Every dump comes after the 200 ms it has to arrive.
-        {"the settings error box",
-         SIGINT,
-         {"--reply-delay", "400"},
+        {"the settings error box", SIGINT, {"--reply-delay", "400"}, none, false, "lookup",
          "box: Error while reading settings."},
+        {"the box of a second instance", SIGTERM, none, none, true, "boxes",
+         "box: Veltrana is already running!"},
+        {"the box of no JACK server", SIGINT, none,
+         {"JACK_DEFAULT_SERVER=veltrana-no-such-server", "JACK_NO_START_SERVER=1"}, false, "boxes",
+         "box: MIDI-OX is missing. Pleas install for proper operation!"},
+        {"the box of no such ports", SIGHUP, none,
+         {"VELTRANA_MIDI_IN=no such port", "VELTRANA_MIDI_OUT=no such port"}, false, "boxes",
+         "box: Can't open MIDI Ports, they could be in use by antother application."},
     };
     const std::string identify = text(veltrana::IdentifyRequest());
     for (const WaitCase& c : cases) {
         SCOPED_TRACE(signalName(c.signal) + " in " + c.what);
         const auto session = newSession();
         ASSERT_TRUE(startEmulatorFor(*session, c.faults));
-        ChildProcess& program = session->startProgram("lookup");
+        ChildProcess* first = nullptr;
+        if (c.anotherRunning) {
+            first = &session->startProgram("lookup");
+            ASSERT_TRUE(first->waitForOutput("lookup: ", kLookupTime)) << first->output();
+        }
+        ChildProcess& program = session->startProgram(c.clicks, c.environment);
         if (*c.waiting) {
             ASSERT_TRUE(program.waitForOutput(c.waiting, kLookupTime)) << program.output();
         } else {
@@ -218,9 +303,44 @@ TEST_F(ProgramOverJack, EndsPromptlyInsideAReplyWaitOrAMessageBox) {
         EXPECT_EQ(Session::endWith(program, c.signal), 0) << program.output();
         EXPECT_EQ(program.output().find("lookup: "), std::string::npos)
             << "the lookup ran to its end:\n" << program.output();
+        if (first) {
+            EXPECT_EQ(Session::endWith(*first, SIGTERM), 0) << first->output();
+        }
         ASSERT_TRUE(startEmulatorFor(*session, {}));
         session->startAgainAndLookUp();
     }
+}
+
+// A signal in a long run of messages, each after a pause that runs no events: a .peq file
+// loaded one parameter at a time (20 bands, 4 messages each, 50 ms before each).
+TEST_F(ProgramOverJack, EndsPromptlyInALongSend) {
+    const auto session = newSession();
+    ASSERT_TRUE(startEmulatorFor(*session, {}));
+    session->writeFile("config/Veltrana/Veltrana.conf", "[IO]\nPEQMode=0\n");
+    std::string peq;
+    for (int band = 1; band <= 20; ++band)
+        peq += std::string("\"") + (band <= 10 ? "L" : "R") + "\",\"" +
+               std::to_string((band - 1) % 10 + 1) + "\",\"1\",\"" + std::to_string(100 + band) +
+               "\",\"15\",\"" + std::to_string(band) + "\"\r\n";
+    const std::string file = session->writeFile("bands.peq", peq);
+    // SettingWrites to the parametric equaliser (module 1), whatever the device byte.
+    const auto peqWrites = [&] {
+        const auto log = session->log();
+        return std::count_if(log.begin(), log.end(), [](const std::string& l) {
+            return l.size() > 24 && l.compare(0, 12, "F0 00 20 32 ") == 0 &&
+                   l.compare(14, 10, " 12 22 01 ") == 0;
+        });
+    };
+
+    ChildProcess& program =
+        session->startProgram("lookup,peq-load", {"VELTRANA_TEST_PEQ=" + file});
+    ASSERT_TRUE(program.waitForOutput("peq: loading", kLookupTime)) << program.output();
+    ASSERT_TRUE(waitUntil([&] { return peqWrites() >= 8; }, milliseconds(10000)))
+        << "the load did not start; the program wrote:\n" << program.output();
+    EXPECT_EQ(Session::endWith(program, SIGTERM), 0) << program.output();
+    EXPECT_LT(peqWrites(), 80) << "the load ran to its end";
+    EXPECT_EQ(program.output().find("peq: loaded"), std::string::npos) << program.output();
+    session->startAgainAndLookUp();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// veltrana-emulator as its own process, talked to over JACK MIDI by a client on RtMidi.
+// veltrana-emulator as its own process, talked to over JACK MIDI by clients of the test.
 //
 // The suite starts the tests' JACK server (tests/support/jackserver.h), every test the emulator;
 // both end with this process if it is killed.
@@ -10,21 +10,21 @@
 #include "link/protocol/replies.h"
 #include "link/protocol/screendump.h"
 #include "link/protocol/sysextext.h"
+#include "link/rtmidi/jackmidiport.h"
 #include "support/emulatortest.h"
+#include "support/endcount.h"
 
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -49,15 +49,9 @@ bool eventually(const std::function<bool()>& step) {
     return false;
 }
 
-// The test's side: one JACK client with an input and an output port.
+// The test's side: a JACK client for each of its two ports, read on the test's thread.
 class MidiClient {
 public:
-    MidiClient() : in_(RtMidi::UNIX_JACK, "veltrana-e2e-client"),
-                   out_(RtMidi::UNIX_JACK, "veltrana-e2e-client") {
-        in_.ignoreTypes(false, true, true);
-        in_.setCallback(&MidiClient::onMessage, this);
-    }
-
     // Connects to the emulator's ports once they show up.
     bool connect(const std::string& name, milliseconds timeout) {
         const auto end = Clock::now() + timeout;
@@ -65,10 +59,10 @@ public:
             const auto from = find(in_, name);
             const auto to = find(out_, name);
             if (from && to) {
-                in_.openPort(*from, "from-emulator");
-                out_.openPort(*to, "to-emulator");
+                const bool connected =
+                    in_.open("from-emulator", *from) && out_.open("to-emulator", *to);
                 std::this_thread::sleep_for(milliseconds(100));  // connections settle
-                return true;
+                return connected;
             }
             std::this_thread::sleep_for(milliseconds(50));
         }
@@ -76,7 +70,7 @@ public:
     }
 
     void send(Bytes message) {
-        out_.sendMessage(&message);
+        EXPECT_TRUE(out_.send(message));
         sent_.push_back(veltrana::toSysExText(message).toStdString());
     }
     // Every message sent, as its text.
@@ -86,22 +80,24 @@ public:
     std::optional<Bytes> waitFor(const std::function<bool(const Bytes&)>& wanted,
                                  milliseconds timeout = kReplyTimeout) {
         const auto end = Clock::now() + timeout;
-        std::unique_lock lock(mutex_);
         while (true) {
+            take();
             while (!received_.empty()) {
                 Bytes m = std::move(received_.front());
                 received_.pop_front();
                 if (wanted(m)) return m;
             }
-            if (arrived_.wait_until(lock, end) == std::cv_status::timeout && received_.empty())
-                return std::nullopt;
+            const auto left = std::chrono::ceil<milliseconds>(end - Clock::now());
+            if (left.count() <= 0) return std::nullopt;
+            pollfd ready{in_.readyFd(), POLLIN, 0};
+            ::poll(&ready, 1, int(left.count()));
         }
     }
 
     // Everything received during `period`.
     std::vector<Bytes> collect(milliseconds period) {
         std::this_thread::sleep_for(period);
-        std::lock_guard lock(mutex_);
+        take();
         std::vector<Bytes> all(received_.begin(), received_.end());
         received_.clear();
         return all;
@@ -131,24 +127,19 @@ public:
     }
 
 private:
-    static std::optional<unsigned> find(RtMidi& port, const std::string& name) {
-        for (unsigned i = 0; i < port.getPortCount(); ++i)
-            if (port.getPortName(i).find(name) != std::string::npos) return i;
+    static std::optional<std::string> find(const veltrana::JackMidiPort& port,
+                                           const std::string& name) {
+        for (const std::string& peer : port.peers())
+            if (peer.find(name) != std::string::npos) return peer;
         return std::nullopt;
     }
-    static void onMessage(double, std::vector<unsigned char>* message, void* self) {
-        auto* client = static_cast<MidiClient*>(self);
-        {
-            std::lock_guard lock(client->mutex_);
-            client->received_.push_back(*message);
-        }
-        client->arrived_.notify_one();
+    void take() {
+        for (const veltrana::JackMidiMessage& m : in_.receive())
+            received_.emplace_back(m.bytes.begin(), m.bytes.end());
     }
 
-    RtMidiIn in_;
-    RtMidiOut out_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
+    veltrana::JackMidiPort in_{"veltrana-e2e-client", veltrana::JackMidiPort::Direction::In};
+    veltrana::JackMidiPort out_{"veltrana-e2e-client", veltrana::JackMidiPort::Direction::Out};
     std::deque<Bytes> received_;
     std::vector<std::string> sent_;
 };
@@ -307,6 +298,31 @@ TEST_F(EmulatorOverJack, LogsEveryMessageAndStopsOnSigterm) {
         next = std::find(next, sent.end(), line);
         ASSERT_NE(next, sent.end()) << "logged but not sent, or out of order: " << line;
         ++next;
+    }
+}
+
+// Ends by SIGTERM while both streams pour out at MIDI's pace, again and again
+// (VELTRANA_TEST_ENDS times; tests/support/endcount.h): every one exits with 0.
+class EmulatorEnds : public veltrana::test::EmulatorTest {};
+
+TEST_F(EmulatorEnds, WhileBothStreamsRunEveryOneExitsWithZero) {
+    const auto isLevel = [](const Bytes& m) {
+        return m.size() == 13 && veltrana::LevelStream::parse(m);
+    };
+    const auto isRta = [](const Bytes& m) { return bool(veltrana::RtaStream::parse(m)); };
+    for (int i = 0; i < veltrana::test::endCount(); ++i) {
+        SCOPED_TRACE("end " + std::to_string(i));
+        ASSERT_TRUE(startEmulator({"--wire-speed"}));
+        MidiClient client;
+        ASSERT_TRUE(client.connect(portName(), milliseconds(10000)));
+        EXPECT_TRUE(eventually([&] {
+            client.send(veltrana::StreamSwitch(veltrana::Stream::Level, 1, true));
+            client.send(veltrana::StreamSwitch(veltrana::Stream::Analyser, 1, true));
+            const auto got = client.collect(milliseconds(300));
+            return std::any_of(got.begin(), got.end(), isLevel) &&
+                   std::any_of(got.begin(), got.end(), isRta);
+        })) << "the streams did not both run";
+        ASSERT_TRUE(stopEmulator());
     }
 }
 

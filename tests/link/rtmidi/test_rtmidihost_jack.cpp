@@ -1,18 +1,17 @@
-// The RtMidi host on a JACK server of the test's own, against a second RtMidi client with
-// virtual ports ("PeerOut:to-host" sends to the program, "PeerIn:from-host" receives from it).
+// The MIDI host on a JACK server of the test's own, against two JACK clients of the test
+// ("PeerOut:to-host" sends to the program, "PeerIn:from-host" receives from it).
 
+#include "support/endcount.h"
 #include "support/jackserver.h"
 #include "link/protocol/sysextext.h"
+#include "link/rtmidi/jackmidiport.h"
 #include "link/rtmidi/rtmidihost.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
-#include <rtmidi/RtMidi.h>
-
 #include <functional>
-#include <mutex>
 
 #include <gtest/gtest.h>
 
@@ -40,29 +39,18 @@ bool waitFor(const std::function<bool()>& done) {
 }
 
 struct Peer {
-    RtMidiOut out{RtMidi::UNIX_JACK, "PeerOut"};
-    RtMidiIn in{RtMidi::UNIX_JACK, "PeerIn"};
-    std::mutex mutex;
+    JackMidiPort out{"PeerOut", JackMidiPort::Direction::Out};
+    JackMidiPort in{"PeerIn", JackMidiPort::Direction::In};
     std::vector<Bytes> received;
 
     Peer() {
-        out.openVirtualPort("to-host");
-        in.ignoreTypes(false, true, true);
-        in.setCallback(
-            [](double, std::vector<unsigned char>* m, void* self) {
-                auto* p = static_cast<Peer*>(self);
-                std::lock_guard lock(p->mutex);
-                p->received.emplace_back(m->begin(), m->end());
-            },
-            this);
-        in.openVirtualPort("from-host");
+        EXPECT_TRUE(out.open("to-host")) << out.error();
+        EXPECT_TRUE(in.open("from-host")) << in.error();
     }
-    void send(const Bytes& b) {
-        std::vector<unsigned char> m(b.begin(), b.end());
-        out.sendMessage(&m);
-    }
+    void send(const Bytes& b) { EXPECT_TRUE(out.send(b)); }
     std::vector<Bytes> got() {
-        std::lock_guard lock(mutex);
+        for (const JackMidiMessage& m : in.receive())
+            received.emplace_back(m.bytes.begin(), m.bytes.end());
         return received;
     }
 };
@@ -163,6 +151,31 @@ TEST_F(RtMidiHostJack, SendsSysExTextsAndShortMessagesInOrder) {
     EXPECT_EQ(got[1], (Bytes{0xC3, 9}));
     EXPECT_EQ(got[2], (Bytes{0xB0, 99, 20}));
     EXPECT_EQ(got[3], (Bytes{0xF0, 0x00, 0x20, 0x32, 0x7F, 0x12, 0x01, 0xF7}));
+}
+
+// The host ends while input pours in and its own messages go out: JACK's process thread of
+// each port, and the notifier that hands its input over, stop before what they use goes.
+TEST_F(RtMidiHostJack, EndsWhileInputPoursIn) {
+    Peer peer;
+    const Bytes frame{0xF0, 0x00, 0x20, 0x32, 0x00, 0x12, 0x1A, 0x00, 1, 2, 3, 4, 0xF7};
+    for (int i = 0; i < test::endCount(); ++i) {
+        SCOPED_TRACE("end " + std::to_string(i));
+        auto host = std::make_unique<RtMidiHost>(RtMidiApi::Jack, QStringLiteral("to-host"),
+                                                 QStringLiteral("from-host"));
+        host->setInputEvents(1);
+        int arrived = 0;
+        QObject::connect(host.get(), &MidiHost::SysExInput, [&arrived] { ++arrived; });
+        ASSERT_TRUE(waitFor([&] {
+            peer.send(frame);
+            host->SendShortMessage(-1, 0xB0, 99, i % 128);
+            return arrived >= 10;
+        }));
+        for (int k = 0; k < 50; ++k) peer.send(frame);  // still on its way at the end
+        host.reset();
+    }
+    const Bytes last{0xB0, 99, std::uint8_t((test::endCount() - 1) % 128)};
+    ASSERT_TRUE(waitFor([&] { return !peer.got().empty() && peer.got().back() == last; }))
+        << "the last message sent before the end did not go out";
 }
 
 }  // namespace
