@@ -4,8 +4,8 @@
 // Loading the program's libraries (Qt, JACK, ...) takes a tenth of a second and more on a busy
 // machine, and a signal in that time would end it unseen, as the default action does. A
 // blocked signal stays blocked across exec(): one that arrives meanwhile waits, and the
-// program acts on it as on any other (app/endsignals.h). This launcher itself needs nothing
-// but the C library, so it is there in a moment.
+// program acts on it as on any other (app/endsignals.h). This launcher itself is linked
+// statically and loads nothing, so it is there in a moment.
 
 #include <cerrno>
 #include <climits>

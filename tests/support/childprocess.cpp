@@ -25,6 +25,27 @@ std::string readTextFile(const std::string& path) {
 ChildProcess::ChildProcess(std::vector<std::string> argv, std::string outputPath, Stop stopping,
                            int deathSignal)
     : outputPath_(std::move(outputPath)), stopping_(stopping) {
+    start(argv, nullptr, deathSignal);
+}
+
+ChildProcess::ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment,
+                           std::string outputPath)
+    : outputPath_(std::move(outputPath)), stopping_(Stop::TermThenKill) {
+    // The test's environment, each NAME of `environment` given its value there (the last).
+    std::vector<std::string> all;
+    for (char** e = environ; *e; ++e) all.emplace_back(*e);
+    for (const std::string& entry : environment) {
+        const auto name = entry.substr(0, entry.find('=') + 1);
+        std::erase_if(all, [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
+        all.push_back(entry);
+    }
+    std::vector<char*> env;
+    for (auto& e : all) env.push_back(e.data());
+    env.push_back(nullptr);
+    start(argv, env.data(), SIGKILL);
+}
+
+void ChildProcess::start(std::vector<std::string>& argv, char** environment, int deathSignal) {
     // Everything the child needs is made before the fork: between fork and exec it only makes
     // system calls (other threads of the test may hold the allocator's lock).
     std::vector<char*> args;
@@ -36,7 +57,7 @@ ChildProcess::ChildProcess(std::vector<std::string> argv, std::string outputPath
     prctl(PR_SET_PDEATHSIG, deathSignal);  // never outlive the test
     const int fd = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
-    execvp(args[0], args.data());
+    execvpe(args[0], args.data(), environment ? environment : environ);
     [[maybe_unused]] const auto written = ::write(2, failed.data(), failed.size());
     _exit(127);
 }

@@ -21,6 +21,10 @@ public:
 
     ChildProcess(std::vector<std::string> argv, std::string outputPath,
                  Stop stopping = Stop::TermThenKill, int deathSignal = SIGKILL);
+    // The same with `environment` ("NAME=value"; of a NAME given twice the last) over the
+    // test's own: no "env" in between, so that the program is started in the least time.
+    ChildProcess(std::vector<std::string> argv, std::vector<std::string> environment,
+                 std::string outputPath);
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
     ~ChildProcess();
@@ -41,6 +45,8 @@ public:
     pid_t pid() const { return pid_; }
 
 private:
+    void start(std::vector<std::string>& argv, char** environment, int deathSignal);
+
     pid_t pid_ = -1;
     std::string outputPath_;
     Stop stopping_;

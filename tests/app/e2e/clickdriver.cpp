@@ -66,7 +66,9 @@ void answerPeqLoad(const QString& path) {
                 box->button(QMessageBox::Ok)) {
                 veltrana::test::clickCentre(box->button(QMessageBox::Ok));
             } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                dialog->selectFile(path);  // as typed into its name box
+                // Typed into its name box, then "Open".
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(path);
                 QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
         }

@@ -90,19 +90,19 @@ public:
     ChildProcess& startProgram(const std::string& clicks,
                                const std::vector<std::string>& environment = {}) {
         const std::string n = std::to_string(programs_.size() + 1);
-        std::vector<std::string> argv{
-            "env", "QT_QPA_PLATFORM=offscreen", "VELTRANA_MIDI_API=jack",
+        std::vector<std::string> env{
+            "QT_QPA_PLATFORM=offscreen", "VELTRANA_MIDI_API=jack",
             "VELTRANA_MIDI_IN=" + port_, "VELTRANA_MIDI_OUT=" + port_,
             "XDG_CONFIG_HOME=" + (dir_ / "config").string(),
             "XDG_RUNTIME_DIR=" + (dir_ / "run").string(),
             std::string("LSAN_OPTIONS=suppressions=") + VELTRANA_LSAN_SUPPRESSIONS};
         if (!clicks.empty())
-            argv.insert(argv.end(), {std::string("LD_PRELOAD=") + VELTRANA_CLICKDRIVER,
-                                     "VELTRANA_TEST_CLICKS=" + clicks});
-        argv.insert(argv.end(), environment.begin(), environment.end());
-        argv.push_back(VELTRANA_PROGRAM);
-        programs_.push_back(
-            std::make_unique<ChildProcess>(argv, (dir_ / ("program-" + n + ".out")).string()));
+            env.insert(env.end(), {std::string("LD_PRELOAD=") + VELTRANA_CLICKDRIVER,
+                                   "VELTRANA_TEST_CLICKS=" + clicks});
+        env.insert(env.end(), environment.begin(), environment.end());
+        programs_.push_back(std::make_unique<ChildProcess>(
+            std::vector<std::string>{VELTRANA_PROGRAM}, env,
+            (dir_ / ("program-" + n + ".out")).string()));
         return *programs_.back();
     }
 
@@ -244,8 +244,14 @@ TEST_F(ProgramOverJack, EndsWithZeroOnASignalRightAfterItsStart) {
     ASSERT_TRUE(startEmulatorFor(*session, {}));
     for (const int ms : {50, 100, 200, 300}) {
         SCOPED_TRACE("SIGTERM " + std::to_string(ms) + " ms after the start");
-        const auto started = Clock::now();
         ChildProcess& program = session->startProgram("");
+        // Timed from the moment it runs: the test's own fork and a busy machine may take a
+        // while before that.
+        const fs::path self = fs::read_symlink("/proc/self/exe");
+        const std::string exe = "/proc/" + std::to_string(program.pid()) + "/exe";
+        std::error_code error;
+        while (fs::read_symlink(exe, error) == self) std::this_thread::yield();
+        const auto started = Clock::now();
         std::this_thread::sleep_until(started + milliseconds(ms));
         EXPECT_EQ(Session::endWith(program, SIGTERM), 0) << program.output();
         session->startAgainAndLookUp();
