@@ -107,7 +107,7 @@ void SysExMonitor::sendSysEx() {
         link_.dialogs().message(kNotSysEx, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    link_.SendSysExtoDEQ(toSysExText(*bytes));
+    link_.sendTyped(*bytes);
 }
 
 void SysExMonitor::appendLine(const QString& line) {

@@ -40,6 +40,7 @@ public:
 
     void setSysxText(const QString& text);
     // "SendSysEx": sends the typed text when it is a well-formed SysEx, else says why not.
+    // A request among them goes out through the device link, which keeps in step with it.
     void sendSysEx();
 
 private:

@@ -42,10 +42,9 @@ Device::Device(int id) : id_(std::clamp(id, 0, 127)), memories_(startMemories(id
 
 void Device::receive(const Bytes& message, qint64 now) {
     received_.push_back(message);
-    // The stream frames due by now left before this message came: they stay on their way.
-    std::vector<Timed> sent;
-    makeFrames(now, sent);
-    for (Timed& frame : sent) queueAt(std::move(frame.bytes), frame.at);
+    // The stream frames due by now left before this message came: they stay on their way,
+    // ahead of its reply.
+    makeFrames(now);
     if (message.empty()) return;
     if (message.front() == 0xF0)
         receiveSysEx(message, now);
@@ -289,38 +288,42 @@ Bytes Device::rtaFrame() const {
 }
 
 std::vector<Bytes> Device::takeDue(qint64 now) {
-    std::vector<Timed> due;
+    makeFrames(now);
+    std::vector<Bytes> messages;
     while (!out_.empty() && out_.front().at <= now) {
-        due.push_back(std::move(out_.front()));
+        messages.push_back(std::move(out_.front().bytes));
         out_.pop_front();
     }
-    makeFrames(now, due);
-    std::stable_sort(due.begin(), due.end(),
-                     [](const Timed& a, const Timed& b) { return a.at < b.at; });
-    std::vector<Bytes> messages;
-    messages.reserve(due.size());
-    for (Timed& t : due) messages.push_back(std::move(t.bytes));
     return messages;
 }
 
-void Device::makeFrames(qint64 now, std::vector<Timed>& into) {
-    if (levelOn_ || rtaOn_) {
-        if (now - frameTime(nextFrame_) > kCatchUpMs) {  // skip what is long past
-            const double behind = double(now - kCatchUpMs - streamStart_) * streamRate_ / 1000.0;
-            nextFrame_ = std::max(nextFrame_, qint64(std::ceil(behind)));
-        }
-        for (qint64 at = frameTime(nextFrame_); at <= now; at = frameTime(++nextFrame_)) {
-            if (levelOn_) into.push_back(Timed{at, levelFrame()});
-            if (rtaOn_) into.push_back(Timed{at, rtaFrame()});
-            ++frameCount_;
-        }
+void Device::makeFrames(qint64 now) {
+    if (!levelOn_ && !rtaOn_) return;
+    if (now - frameTime(nextFrame_) > kCatchUpMs) {  // skip what is long past
+        const double behind = double(now - kCatchUpMs - streamStart_) * streamRate_ / 1000.0;
+        nextFrame_ = std::max(nextFrame_, qint64(std::ceil(behind)));
+    }
+    for (qint64 at = frameTime(nextFrame_); at <= now; at = frameTime(++nextFrame_)) {
+        // At wire speed the line still carries the frames made before: no new reading yet.
+        if (wireSpeed_ && at < framesGone_) continue;
+        if (levelOn_) enqueue(levelFrame(), at);
+        if (rtaOn_) enqueue(rtaFrame(), at);
+        framesGone_ = wireFree_;
+        ++frameCount_;
     }
 }
 
 qint64 Device::nextDue() const {
     qint64 next = out_.empty() ? -1 : out_.front().at;
     if (levelOn_ || rtaOn_) {
-        const qint64 frame = frameTime(nextFrame_);
+        qint64 index = nextFrame_;
+        // At wire speed no frame is made before the last ones have left.
+        if (wireSpeed_ && frameTime(index) < framesGone_) {
+            const double gone = double(framesGone_ - streamStart_) * streamRate_ / 1000.0;
+            index = std::max(index, qint64(std::floor(gone)));
+            while (frameTime(index) < framesGone_) ++index;
+        }
+        const qint64 frame = frameTime(index);
         next = next < 0 ? frame : std::min(next, frame);
     }
     return next;

@@ -43,6 +43,9 @@ public:
     static constexpr const char* kIdentity = "DEQ2496 V1.4  ";  // 14 characters
     static constexpr int kWireBytesPerSecond = 3125;
     static constexpr double kDefaultStreamRate = 20.0;
+    // The top stream rate. At wire speed the line carries less: the frames then go back to
+    // back (both streams: some 35 frames a second).
+    static constexpr double kMaxStreamRate = 1000.0;
 
     // Starts in the documented start state (startstate.cpp). `id` 0..127; the device
     // answers program changes only on MIDI channel `id` (0..15).
@@ -75,6 +78,9 @@ public:
     bool levelStreamOn() const { return levelOn_; }
     bool rtaStreamOn() const { return rtaOn_; }
     // Frames a second of each running stream, 0.1 to 1000 (others are ignored); default 20.
+    // At wire speed a frame takes its transfer time on the line like any message, and a
+    // frame that falls due while the frames before it are still on their way is not made
+    // (the device sends its newest reading once the line has taken the last one).
     void setStreamRate(double framesPerSecond);
     double streamRate() const { return streamRate_; }
 
@@ -117,7 +123,7 @@ private:
     void reply(Bytes message, qint64 now);
     void enqueue(Bytes message, qint64 ready);  // through the wire
     void queueAt(Bytes message, qint64 at);
-    void makeFrames(qint64 now, std::vector<Timed>& into);  // stream frames due by `now`
+    void makeFrames(qint64 now);  // puts the stream frames due by `now` on their way
     qint64 frameTime(qint64 index) const;
     Bytes levelFrame() const;
     Bytes rtaFrame() const;
@@ -136,6 +142,7 @@ private:
     qint64 nextFrame_ = 0;    // index of the next frame since streamStart_
     quint32 frameCount_ = 0;  // frames made since the device started; drives the moving values
     qint64 wireFree_ = 0;     // when the output wire is free again (wire speed)
+    qint64 framesGone_ = 0;   // when the last frames made have left on the wire (wire speed)
     Fault fault_ = Fault::None;
     int faultAmount_ = 0;
     Bytes slip_;

@@ -1,8 +1,8 @@
 // veltrana-emulator: the emulated DEQ2496 on a virtual MIDI input and output port.
 //
 //   veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] [--wire-speed]
-//                     [--no-echo] [--stream-rate FPS] [--reply-delay MS] [--delay N:MS] [--drop N]
-//                     [--cut N:BYTES] [--lengthen N:BYTES] [--foreign N]
+//                     [--no-echo] [--stream-rate FPS|max] [--reply-delay MS] [--delay N:MS]
+//                     [--drop N] [--cut N:BYTES] [--lengthen N:BYTES] [--foreign N]
 //
 // Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT, SIGTERM or SIGHUP.
 // --help (or -h) prints the usage and every option to standard output and ends with 0.
@@ -10,6 +10,8 @@
 // --no-echo sends 0 in byte 7 of every dump instead of the number of the memory it holds.
 // The fault options act on the reply to the N-th request (identify, preset and screen
 // requests, counted from 1 since the start), so that a fault seen once can be had again.
+// N may also be a range FROM-TO (every request from FROM to TO) or FROM-TO/STEP (FROM, then
+// every STEP-th request up to TO).
 
 #include "emulator/device.h"
 #include "link/protocol/sysextext.h"
@@ -34,6 +36,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -70,10 +73,11 @@ struct Options {
 constexpr const char* kUsage =
     "usage: veltrana-emulator [--api jack|alsa] [--name NAME] [--id N] [--log FILE] "
     "[--wire-speed] [--no-echo]\n"
-    "                         [--stream-rate FPS] [--reply-delay MS]\n"
+    "                         [--stream-rate FPS|max] [--reply-delay MS]\n"
     "                         [--delay N:MS] [--drop N] [--cut N:BYTES] [--lengthen N:BYTES] "
     "[--foreign N]\n"
-    "  N counts the identify, preset and screen requests received, from 1.\n";
+    "  N counts the identify, preset and screen requests received, from 1; FROM-TO or\n"
+    "  FROM-TO/STEP names several.\n";
 
 // What --help prints after the usage.
 constexpr const char* kHelp =
@@ -117,6 +121,30 @@ std::optional<long> number(const std::string& text, long low, long high) {
 
 constexpr long kMaxRequest = 1000000;
 
+constexpr long kMaxRange = 100000;  // request numbers in one range
+
+// The request numbers of "N", "FROM-TO" or "FROM-TO/STEP"; empty when refused.
+std::vector<int> requestNumbers(const std::string& text) {
+    const auto dash = text.find('-');
+    if (dash == std::string::npos) {
+        const auto n = number(text, 1, kMaxRequest);
+        return n ? std::vector<int>{int(*n)} : std::vector<int>{};
+    }
+    const auto slash = text.find('/', dash);
+    const auto from = number(text.substr(0, dash), 1, kMaxRequest);
+    const auto to = number(text.substr(dash + 1, slash == std::string::npos ? slash : slash - dash - 1),
+                           1, kMaxRequest);
+    const auto step = slash == std::string::npos ? std::optional<long>(1)
+                                                 : number(text.substr(slash + 1), 1, kMaxRequest);
+    if (!from || !to || !step || *to < *from || (*to - *from) / *step >= kMaxRange) return {};
+    std::vector<int> numbers;
+    for (long n = *from; n <= *to; n += *step) numbers.push_back(int(n));
+    return numbers;
+}
+const std::string kRequestRule =
+    "the request number must be 1 to " + std::to_string(kMaxRequest) +
+    ", or FROM-TO or FROM-TO/STEP of at most " + std::to_string(kMaxRange) + " of them";
+
 // The fault options: what each does to the reply, and the range of its amount (none: the
 // option takes the request number alone).
 struct FaultOption {
@@ -140,8 +168,8 @@ std::optional<std::string> takeFault(const FaultOption& option, const std::strin
     const bool wantsAmount = option.unit != nullptr;
     if (wantsAmount != (colon != std::string::npos))
         return flag + " takes " + (wantsAmount ? "N:" + std::string(option.unit) : "N");
-    const auto request = number(value.substr(0, colon), 1, kMaxRequest);
-    if (!request) return flag + ": the request number must be 1 to " + std::to_string(kMaxRequest);
+    const std::vector<int> requests = requestNumbers(value.substr(0, colon));
+    if (requests.empty()) return flag + ": " + kRequestRule;
     long amount = 0;
     if (wantsAmount) {
         const auto a = number(value.substr(colon + 1), option.lowest, option.highest);
@@ -150,8 +178,9 @@ std::optional<std::string> takeFault(const FaultOption& option, const std::strin
                    " to " + std::to_string(option.highest);
         amount = *a;
     }
-    if (!o.faults.emplace(int(*request), PlannedFault{option.fault, int(amount)}).second)
-        return "request " + std::to_string(*request) + " has two faults";
+    for (const int request : requests)
+        if (!o.faults.emplace(request, PlannedFault{option.fault, int(amount)}).second)
+            return "request " + std::to_string(request) + " has two faults";
     return std::nullopt;
 }
 
@@ -198,20 +227,20 @@ std::optional<Options> parseOptions(int argc, char** argv) {
             o.id = int(*id);
         } else if (arg == "--stream-rate") {
             char* end = nullptr;
-            const double rate = std::strtod(value.c_str(), &end);
-            if (value.empty() || *end != '\0' || !(rate >= 0.1 && rate <= 1000.0))
-                return refuse("the stream rate must be 0.1 to 1000 frames a second");
+            const double rate =
+                value == "max" ? Device::kMaxStreamRate : std::strtod(value.c_str(), &end);
+            if (value.empty() || (end && *end != '\0') ||
+                !(rate >= 0.1 && rate <= Device::kMaxStreamRate))
+                return refuse("the stream rate must be 0.1 to 1000 frames a second, or max");
             o.streamRate = rate;
         } else if (arg == "--reply-delay") {
             const auto ms = number(value, 0, 60000);
             if (!ms) return refuse("the reply delay must be 0 to 60000 ms");
             o.replyDelay = int(*ms);
         } else if (arg == "--foreign") {
-            const auto request = number(value, 1, kMaxRequest);
-            if (!request)
-                return refuse("--foreign: the request number must be 1 to " +
-                              std::to_string(kMaxRequest));
-            o.foreign.insert(int(*request));
+            const std::vector<int> requests = requestNumbers(value);
+            if (requests.empty()) return refuse("--foreign: " + kRequestRule);
+            o.foreign.insert(requests.begin(), requests.end());
         } else {
             o.logPath = value;
         }

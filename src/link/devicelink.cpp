@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 namespace veltrana {
 
@@ -28,6 +29,29 @@ constexpr int kScreenFields = 3689;
 constexpr int kIdentifyLength = 65;  // 22 bytes as text
 constexpr int kSettingsAttempts = 6;
 constexpr int kDumpPauseMs = 100;  // before each dump request
+// A settings attempt made out of step waits this long for the identify answer: the time of
+// an attempt in step, the pause and the dump's window.
+constexpr int kAttemptMs = kDumpPauseMs + kPresetInterval;
+constexpr int kLineBytesPerSecond = 3125;  // MIDI
+
+// How long a message of `size` bytes holds the MIDI line.
+int lineMs(std::size_t size) {
+    return int((qint64(size) * 1000 + kLineBytesPerSecond - 1) / kLineBytesPerSecond);
+}
+
+// What a message the program sends may draw from the device.
+enum class Draws { Nothing, Identity, Reply };
+Draws whatItDraws(const Bytes& m) {
+    const bool ours = m.size() >= 8 && m[0] == sysex::kStart &&
+                      std::equal(std::begin(sysex::kManufacturer), std::end(sysex::kManufacturer),
+                                 m.begin() + 1);
+    if (!ours) return Draws::Nothing;  // the device answers none of another maker's messages
+    if (m[6] == sysex::kIdentify && m.size() == 8) return Draws::Identity;
+    // A setting write, and a whole dump (stored by the device), are never answered.
+    if (m[6] == sysex::kSettingWrite || m.size() == std::size_t(PresetDump::kSize))
+        return Draws::Nothing;
+    return Draws::Reply;
+}
 
 const QString kNotFound = QStringLiteral("No DEQ2496 found.");
 const QString kSettingsError =
@@ -54,6 +78,7 @@ public:
     }
     ~WaitHold() {
         link_.waiting_ = false;
+        link_.sendHeldTyped();
         emit link_.waitingChanged(false);
     }
     WaitHold(const WaitHold&) = delete;
@@ -66,7 +91,13 @@ private:
 DeviceLink::DeviceLink(MidiHost& host, Clock& clock, SavedSettings& settings, Dialogs& dialogs,
                        LinkView* view)
     : host_(host), clock_(clock), settings_(settings), dialogs_(dialogs),
-      view_(view ? view : &defaultView_) {}
+      view_(view ? view : &defaultView_) {
+    // Between waits input arrives as events: an identify answer among them still counts.
+    connect(&host_, &MidiHost::SysExInput, this, [this](const QString& text) {
+        const std::optional<Bytes> bytes = fromSysExText(text);
+        if (bytes && classifyReceived(*bytes) == ReceivedKind::IdentifyReply) identifyAnswered();
+    });
+}
 
 DeviceLink::~DeviceLink() {
     if (replyTimer_) clock_.stopTimer(replyTimer_);
@@ -128,6 +159,48 @@ void DeviceLink::streamSwitch(int module, bool on) { writeSetting(module, 127, 1
 
 void DeviceLink::SendSysExtoDEQ(const QString& sSysEx) { host_.SendSysExText(sSysEx); }
 
+void DeviceLink::sendTyped(const Bytes& message) {
+    const Draws draws = whatItDraws(message);
+    if (draws == Draws::Nothing) {
+        host_.SendSysExText(toSysExText(message));
+        return;
+    }
+    if (waiting_) {
+        heldTyped_.push_back(message);
+        return;
+    }
+    sendAsking(message);
+    // Its reply is owed now, ahead of the reply to the next request.
+    if (draws == Draws::Reply) inStep_ = false;
+}
+
+void DeviceLink::sendHeldTyped() {
+    for (const Bytes& message : std::exchange(heldTyped_, {})) sendTyped(message);
+}
+
+std::uint64_t DeviceLink::sendAsking(const Bytes& message) {
+    const std::uint64_t number = ++asked_;
+    if (whatItDraws(message) == Draws::Identity)
+        owedIdentifies_.push_back(OwedIdentify{number, clock_.now()});
+    else
+        lastAsked_ = number;
+    host_.SendSysExText(toSysExText(message));
+    return number;
+}
+
+bool DeviceLink::identifyAnswered() {
+    // One asked so long ago that was not answered is taken as lost.
+    while (!owedIdentifies_.empty() && clock_.now() - owedIdentifies_.front().sentAt > kSilenceMs)
+        owedIdentifies_.pop_front();
+    if (owedIdentifies_.empty()) return false;
+    const std::uint64_t answered = owedIdentifies_.front().number;
+    owedIdentifies_.pop_front();
+    // Asked before another request, it says nothing of that request's reply.
+    if (answered < lastAsked_) return false;
+    inStep_ = true;
+    return true;
+}
+
 QString DeviceLink::aBuildSysex(const std::array<std::uint8_t, kDumpSize>& aBuffer) {
     return veltrana::aBuildSysex(aBuffer);
 }
@@ -179,53 +252,108 @@ QString DeviceLink::request(const Bytes& message, int intervalMs, int limit, int
                             Awaited awaited) {
     // Whatever came before the request (a stream frame still on its way, input that no wait
     // took) is no part of its reply.
-    host_.dropQueuedInput();
-    host_.SendSysExText(toSysExText(message));
+    takeArrived();
+    const std::uint64_t number = sendAsking(message);
     const QString reply = waitReply(intervalMs, limit, fields, awaited);
-    // The device owes nothing once it has answered; otherwise its answer may still come.
-    inStep_ = !reply.isEmpty();
+    // An identify request that got no answer leaves a reply of any length owed.
+    if (awaited == Awaited::Identity && reply.isEmpty()) inStep_ = false;
+    if (awaited == Awaited::Reply) {
+        // The device owes nothing once it has answered; otherwise its answer may still come.
+        inStep_ = !reply.isEmpty();
+        // Replies come in order: every identify request before this one is answered or lost.
+        while (inStep_ && !owedIdentifies_.empty() && owedIdentifies_.front().number < number)
+            owedIdentifies_.pop_front();
+    }
     return reply;
+}
+
+void DeviceLink::takeArrived() {
+    while (host_.PollInputPacked() != 0) {
+        const QString text = host_.PollSysExText();
+        if (text.isEmpty()) continue;  // a short message
+        const std::optional<Bytes> bytes = fromSysExText(text);
+        const ReceivedKind kind = bytes ? classifyReceived(*bytes) : ReceivedKind::Foreign;
+        if (kind == ReceivedKind::StreamFrame) view_->logSysEx(text);
+        if (kind == ReceivedKind::IdentifyReply) identifyAnswered();
+    }
 }
 
 QString DeviceLink::waitReply(int intervalMs, int limit, int fields, Awaited awaited) {
     ReplyDone = false;
+    qint64 deadline = clock_.now() + intervalMs;
+    int lengthened = 0;
     replyTimer_ = clock_.startTimer(intervalMs, [this] { ReplyDone = true; });
     QString collected;
+    bool ended = false;
     bool complete = false;
-    while (!ReplyDone) {
+    while (!ended) {
         pumpEvents();
-        if (ReplyDone) break;
-        if ((host_.PollInputPacked() & 0xF0) == 0xF0) {
+        // Everything that has arrived: a running stream never piles up ahead of the reply.
+        while (!ended && host_.PollInputPacked() != 0) {
             const QString text = host_.PollSysExText();
+            if (text.isEmpty()) continue;  // a short message is dropped
             const std::optional<Bytes> bytes = fromSysExText(text);
             const ReceivedKind kind = bytes ? classifyReceived(*bytes) : ReceivedKind::Foreign;
-            // A running stream goes on whatever started it; its frames are logged, not taken.
-            if (kind == ReceivedKind::StreamFrame) view_->logSysEx(text);
-            // Another maker's message and a stream frame are never a reply; an identify reply
-            // answers only the identify request, and the identify wait takes nothing else.
-            const bool taken = kind != ReceivedKind::Foreign && kind != ReceivedKind::StreamFrame &&
-                               (kind == ReceivedKind::IdentifyReply) == (awaited == Awaited::Identity);
+            // Another maker's message and a stream frame are never a reply (a running stream
+            // goes on whatever started it: its frames are logged); an identify reply answers
+            // only an identify request, and the identify waits take nothing else.
+            bool taken = false;
+            switch (kind) {
+                case ReceivedKind::StreamFrame:
+                    view_->logSysEx(text);
+                    break;
+                case ReceivedKind::Foreign:
+                    break;
+                case ReceivedKind::IdentifyReply: {
+                    const bool inStepNow = identifyAnswered();
+                    taken = awaited == Awaited::Identity || (awaited == Awaited::InStep && inStepNow);
+                    break;
+                }
+                case ReceivedKind::Other:
+                    taken = awaited == Awaited::Reply;
+                    break;
+            }
             if (taken) {
                 collected += text;
                 if (collected.size() > limit) {
                     complete = fields < 0 || collected.split(QLatin1Char(' ')).size() == fields;
-                    ReplyDone = true;
-                    break;
+                    ended = true;
                 }
+            } else if (bytes && lengthened < intervalMs) {
+                // It held the line ahead of the reply: the reply comes that much later.
+                const int more = std::min(lineMs(bytes->size()), intervalMs - lengthened);
+                lengthened += more;
+                deadline += more;
+                clock_.setTimerInterval(replyTimer_, int(std::max<qint64>(1, deadline - clock_.now())));
             }
         }
-        pumpEvents();
+        if (ended) break;
+        if (ReplyDone) {
+            const qint64 left = deadline - clock_.now();
+            if (left <= 0) break;
+            ReplyDone = false;
+            clock_.setTimerInterval(replyTimer_, int(left));
+        }
     }
+    ReplyDone = true;
     clock_.stopTimer(replyTimer_);
     replyTimer_ = 0;
     return complete ? collected : QString();
 }
 
-bool DeviceLink::bringInStep() {
+bool DeviceLink::bringInStep(int silenceMs) {
+    takeArrived();  // an identify answer may be in already
     if (inStep_) return true;
-    // The answer to this identify request comes after every reply still owed.
-    request(IdentifyRequest(), kSilenceMs, kIdentifyLimit, -1, Awaited::Identity);
-    return inStep_;
+    // The answer to an identify request comes after every reply still owed; one that is lost
+    // is asked again.
+    const qint64 start = clock_.now();
+    for (;;) {
+        const qint64 left = silenceMs - (clock_.now() - start);
+        if (left <= 0) return false;
+        sendAsking(IdentifyRequest());
+        waitReply(int(std::min<qint64>(kResendMs, left)), kIdentifyLimit, -1, Awaited::InStep);
+        if (inStep_) return true;
+    }
 }
 
 QString DeviceLink::GetIdentifier() {
@@ -235,7 +363,7 @@ QString DeviceLink::GetIdentifier() {
     pause(100);
     DeviceFound = false;
     // Its own answer comes after anything still owed to an earlier request, and only an
-    // identify reply ends its wait: it keeps the link in step by itself.
+    // identify reply ends its wait: it brings the link back in step by itself.
     const QString text =
         request(IdentifyRequest(), kReplyInterval, kIdentifyLimit, -1, Awaited::Identity);
     hold.reset();
@@ -261,7 +389,7 @@ DeviceLink::PresetRead DeviceLink::readPreset(int nPreset) {
     return readPresetHeld(nPreset);
 }
 
-DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset) {
+DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset, int silenceMs) {
     PresetRead read{std::vector<std::uint8_t>(kDumpSize, 0), Outcome::NoReply};
     if (nPreset < 0 || nPreset > 64) return read;
     host_.setInputEvents(0);
@@ -269,7 +397,7 @@ DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset) {
     doEvents();
     // Getting back in step, when needed, takes place in the pause before the request.
     const qint64 pauseStart = clock_.now();
-    if (!bringInStep()) {
+    if (!bringInStep(silenceMs)) {
         read.outcome = Outcome::Silent;
     } else {
         pause(int(std::clamp<qint64>(kDumpPauseMs - (clock_.now() - pauseStart), 0, kDumpPauseMs)));
@@ -303,9 +431,8 @@ bool DeviceLink::GetSettingsFromDEQ() {
     view_->setLabelRetry(QStringLiteral("0"));
     for (int attempt = 1; attempt <= kSettingsAttempts; ++attempt) {
         view_->setLabelRetry(QString::number(attempt));
-        const PresetRead read = readPresetHeld(0);
-        // A silent device will not answer the attempts still left either.
-        if (read.outcome == Outcome::Silent) break;
+        // An attempt out of step that gets no identify answer in its time is spent.
+        const PresetRead read = readPresetHeld(0, kAttemptMs);
         // Only a complete, well-formed dump replaces the image.
         std::optional<PresetDump> dump = PresetDump::parse(read.bytes);
         if (!dump) {
@@ -333,7 +460,7 @@ std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
     if (!waiting_) {
         const WaitHold hold(*this);
         host_.setInputEvents(0);
-        if (bringInStep())
+        if (bringInStep(kSilenceMs))
             text = request(ScreenRequest(), kReplyInterval, kScreenLimit, kScreenFields);
         host_.setInputEvents(1);
     }

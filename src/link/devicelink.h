@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -132,6 +133,11 @@ public:
     void streamSwitch(int module, bool on);     // module 12 (levels) or 9 (analyser)
 
     void SendSysExtoDEQ(const QString& sSysEx);
+    // A SysEx typed in the monitor's send line. One that may draw a reply from the device
+    // (anything of the device's maker but a setting write or a whole dump) takes the link out
+    // of step, so the next request first brings it back; while a request waits for its reply
+    // it is held and goes out when that wait ends, so it can never answer the waiting one.
+    void sendTyped(const Bytes& message);
     static QString aBuildSysex(const std::array<std::uint8_t, kDumpSize>& aBuffer);
     // Program change for a preset (0..64). Refused (returns false, sends nothing) when
     // DeviceId is above 15.
@@ -145,20 +151,27 @@ public:
     // gone out, and every reply behind it is late too. The link therefore keeps in step with
     // the device: after any request that got no reply (or one it could not take), it asks for
     // the device's identity before the next request and drops everything that arrives before
-    // that answer. Level and analyser frames never count as a reply, whatever runs them.
+    // the answer to an identify request asked after that request. While no such answer comes
+    // it asks again every kResendMs, so one lost message costs one request at the most. Level
+    // and analyser frames never count as a reply, whatever runs them; every message that
+    // arrives in a wait without being its reply held the line for its own transfer time, and
+    // the wait gives the reply that much longer (at most twice its window).
     //
     // How a request ended.
     enum class Outcome {
         Answered,  // its reply came in time
         NoReply,   // none came in time, or one of the wrong length
-        Silent,    // not sent: the device did not answer the identify request that keeps the
-                   // link in step within kSilenceMs
+        Silent,    // not sent: the device answered none of the identify requests that bring
+                   // the link back in step within kSilenceMs
         Busy,      // not sent: another request was waiting for its reply (a click inside a
                    // wait). Never an answer and never "empty": the caller refuses or waits.
     };
-    // How long the device may stay silent while the link waits to be back in step. Longer
-    // than any hiccup of a device that still answers.
+    // How long the device may stay silent while a read waits to be back in step. Longer
+    // than any hiccup of a device that still answers. An identify request unanswered for
+    // this long counts as lost.
     static constexpr int kSilenceMs = 12000;
+    // While it waits to be back in step, the link asks for the identity again this often.
+    static constexpr int kResendMs = 1000;
 
     QString GetIdentifier();
     // 378 bytes: the dump, or 378 zero bytes when none came in time.
@@ -172,8 +185,10 @@ public:
     // A slot read as the settings read does it: asked again (up to six times in all) while
     // no dump comes; stops asking when the device is silent.
     PresetRead readPresetWithRetries(int nPreset);
-    // Reads the current settings into the shared state; ends the program after six failures
-    // (or sooner, when the device is silent). Keeps the previous image until a new dump is
+    // Reads the current settings into the shared state; ends the program after six failed
+    // attempts. Each attempt takes at most the 100 ms pause and the dump's window; one made
+    // out of step is spent on the identify request that brings the link back, when that is
+    // not answered within the same time. Keeps the previous image until a new dump is
     // complete.
     bool GetSettingsFromDEQ();  // false only when refused because another request waits
     // 3688 bytes: the screen dump, or zeros (after its message) when none came in time.
@@ -209,24 +224,48 @@ signals:
     void settingsRead();
 
 private:
-    // readPreset for a caller that already holds the wait.
-    PresetRead readPresetHeld(int nPreset);
+    // readPreset for a caller that already holds the wait; `silenceMs` bounds the wait to be
+    // back in step (Silent when it passes).
+    PresetRead readPresetHeld(int nPreset, int silenceMs = kSilenceMs);
     // Makes every form of the image show dump_.
     void refreshImage();
-    // What a wait takes: the identify reply alone, or any other message of the device.
-    enum class Awaited { Identity, Reply };
-    // Drops the input that came before, sends `message` and waits for its reply. Leaves the
-    // link in step when the reply came, out of step otherwise.
+    // What a wait takes: any identify reply, the answer to an identify request asked after
+    // every other request (back in step), or any other message of the device.
+    enum class Awaited { Identity, InStep, Reply };
+    // Takes the input that came before, sends `message` and waits for its reply. A reply
+    // (Awaited::Reply) leaves the link in step when it came, out of step otherwise.
     QString request(const std::vector<std::uint8_t>& message, int intervalMs, int limit,
                     int fields, Awaited awaited = Awaited::Reply);
     // The reply wait: collects the device's SysEx of the awaited kind (passing over level and
     // analyser frames, other makers' messages and, unless awaited, identify replies) until
     // the text is longer than `limit` characters, then accepts it when it has exactly
-    // `fields` blank-separated fields. Empty on failure.
+    // `fields` blank-separated fields. Takes everything that has arrived on each pass. Empty
+    // on failure.
     QString waitReply(int intervalMs, int limit, int fields, Awaited awaited);
-    // After a request that got no reply: asks for the identity and drops everything that
-    // arrives before its answer. False when none came within kSilenceMs.
-    bool bringInStep();
+    // After a request that got no reply: asks for the identity (again every kResendMs) until
+    // an answer puts the link back in step. False when none came within `silenceMs`.
+    bool bringInStep(int silenceMs);
+    // Sends a message that may draw a reply and keeps count of what the device owes.
+    // Returns its number.
+    std::uint64_t sendAsking(const std::vector<std::uint8_t>& message);
+    // Input that arrived outside a wait: counts identify answers, logs stream frames.
+    void takeArrived();
+    // An identify reply arrived: it answers the oldest identify request still owed. True,
+    // and the link in step, when that was asked after every other request.
+    bool identifyAnswered();
+    // Sends the typed messages held while a request waited.
+    void sendHeldTyped();
+
+    // Identify requests the device has not answered yet, oldest first (the device answers
+    // in order; one unanswered for kSilenceMs counts as lost).
+    struct OwedIdentify {
+        std::uint64_t number;
+        qint64 sentAt;
+    };
+    std::deque<OwedIdentify> owedIdentifies_;
+    std::uint64_t asked_ = 0;       // messages sent that may draw a reply
+    std::uint64_t lastAsked_ = 0;   // the number of the last one that is no identify request
+    std::vector<Bytes> heldTyped_;  // typed while a request waited
 
     MidiHost& host_;
     Clock& clock_;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
+#include <vector>
 
 using namespace emutest;
 
@@ -123,6 +125,65 @@ TEST(Streams, AfterALongPauseOnlyTheLastSecondIsMadeUp) {
     device.receive(streamSwitch(kLevel, 1), 0);
     EXPECT_EQ(device.takeDue(60'000).size(), 21u);
     EXPECT_EQ(device.nextDue(), 60'050);
+}
+
+// At wire speed a frame takes its transfer time on the line (a level frame 5 ms, an analyser
+// frame 24 ms), and one that falls due while the frames before it are still on their way is
+// not made: at the top rate the frames go back to back, as fast as the line carries them.
+TEST(Streams, AtWireSpeedFramesGoBackToBackAtTheTopRate) {
+    const struct {
+        std::vector<int> streams;
+        qint64 setMs;  // one frame of each running stream
+    } cases[] = {{{kLevel}, 5}, {{kRta}, 24}, {{kLevel, kRta}, 29}};
+    for (const auto& c : cases) {
+        Device device;
+        device.setWireSpeed(true);
+        device.setStreamRate(Device::kMaxStreamRate);
+        for (int stream : c.streams) device.receive(streamSwitch(stream, 1), 0);
+        std::map<int, std::vector<qint64>> arrivals;  // by function byte
+        // Taken when the device says something is due (a frame made, or one arriving), as the
+        // emulator program does: it is not woken for frames it does not make.
+        int wakes = 0, messages = 0;
+        for (qint64 now = device.nextDue(); now <= 1000; now = device.nextDue(), ++wakes)
+            for (const Bytes& m : device.takeDue(now)) {
+                arrivals[m[6]].push_back(now);
+                ++messages;
+            }
+        EXPECT_LE(wakes, 2 * messages) << c.setMs;
+        ASSERT_EQ(arrivals.size(), c.streams.size());
+        for (const auto& [function, times] : arrivals) {
+            EXPECT_GE(qint64(times.size()), 1000 / c.setMs) << c.setMs << " " << function;
+            for (std::size_t i = 2; i < times.size(); ++i)
+                EXPECT_EQ(times[i] - times[i - 1], c.setMs) << c.setMs << " " << function << " " << i;
+        }
+    }
+}
+
+// A reply takes its place in line behind the frames already on their way, and the frames
+// after it wait for it: at the top rate it comes at most one frame of each stream late.
+TEST(Streams, AtWireSpeedAReplyWaitsBehindTheFramesOnTheLine) {
+    for (qint64 asked = 100; asked < 130; ++asked) {
+        Device device;
+        device.setWireSpeed(true);
+        device.setStreamRate(Device::kMaxStreamRate);
+        device.receive(streamSwitch(kLevel, 1), 0);
+        device.receive(streamSwitch(kRta, 1), 0);
+        device.takeDue(asked);
+        device.receive(presetRequest(1), asked);
+        qint64 replied = -1, before = 0, after = 0;
+        for (qint64 now = asked; now <= asked + 400; ++now) {
+            for (const Bytes& m : device.takeDue(now)) {
+                if (m.size() == 378u)
+                    replied = now;
+                else
+                    ++(replied < 0 ? before : after);
+            }
+        }
+        ASSERT_GE(replied, 0) << asked;
+        EXPECT_LE(replied - asked, 29 + 121) << asked;
+        EXPECT_LE(before, 2) << asked;
+        EXPECT_GE(after, 2 * (400 - (replied - asked)) / 29 - 2) << "the frames go on after it";
+    }
 }
 
 TEST(Streams, AreDeterministic) {

@@ -1,11 +1,14 @@
 // The device link against the emulated device in process, on the virtual clock.
 
+#include "link/protocol/messages.h"
 #include "link/protocol/sysextext.h"
 #include "support/rig.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
+#include <utility>
 
 namespace veltrana::test {
 namespace {
@@ -153,23 +156,54 @@ TEST(SettingsRead, SixFailuresEndTheProgramAndASixthSuccessDoesNot) {
     }
 }
 
-// A device that stops answering altogether: the link waits for it to come back in step for
-// a bounded time, then sends nothing more and says so; the settings read gives up at once.
-TEST(SettingsRead, ASilentDeviceEndsTheProgramAfterTheSilenceBound) {
+// A device that stops answering altogether: the settings read makes its six attempts (the
+// first a dump request, the others each the identify request that would bring the link back
+// in step) in the time six attempts take in step, then ends the program.
+TEST(SettingsRead, ASilentDeviceEndsTheProgramAfterSixAttemptsWithinTwoSeconds) {
     Rig rig;
     AttemptView view;
     rig.link.setView(&view);
+    rig.device().setWireSpeed(true);
     for (int request = 1; request <= 20; ++request) rig.device().planFault(request, Fault::Drop);
     const qint64 start = rig.clock.now();
     EXPECT_THROW(rig.link.GetSettingsFromDEQ(), ProgramEnded);
-    EXPECT_EQ(view.labelRetry, "2") << "no attempt after the device went silent";
-    EXPECT_EQ(rig.device().requestsReceived(), 2) << "a dump request, then the identify";
-    const qint64 took = rig.clock.now() - start;
-    EXPECT_GE(took, DeviceLink::kSilenceMs);
-    EXPECT_LT(took, DeviceLink::kSilenceMs + 1000);
+    EXPECT_EQ(view.labelRetry, "6");
+    ASSERT_EQ(rig.sent().size(), 6);
+    EXPECT_EQ(rig.sent()[0], "F0 00 20 32 7F 12 60 00 F7");
+    for (int i = 1; i < 6; ++i) EXPECT_EQ(rig.sent()[i], "F0 00 20 32 7F 12 01 F7") << i;
+    EXPECT_LE(rig.clock.now() - start, 6 * 300);
     ASSERT_EQ(rig.dialogs.messages.size(), 1u);
     EXPECT_EQ(rig.dialogs.messages[0].text,
               "Error while reading settings. Check MIDI-OX Settings and start again.");
+}
+
+// Lost messages at wire speed, by the device's request numbers (the settings read starts in
+// step at request 1): each costs one attempt at the most, and the settings are read while
+// attempts remain.
+TEST(SettingsRead, EachLostMessageCostsOneAttemptAtTheMost) {
+    const struct Case {
+        const char* what;
+        std::vector<int> lost;
+        const char* readAt;  // the attempt that reads the settings
+    } cases[] = {
+        {"the dump", {1}, "2"},
+        {"the dump and the identify after it", {1, 2}, "3"},
+        {"the dump and the identify twice", {1, 2, 3}, "4"},
+        {"every second message, four times", {1, 3, 5, 7}, "5"},
+        {"every second message, five times", {1, 3, 5, 7, 9}, "6"},
+        {"an identify after a dump that came", {2}, "1"},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        AttemptView view;
+        rig.link.setView(&view);
+        rig.device().setWireSpeed(true);
+        for (int request : c.lost) rig.device().planFault(request, Fault::Drop);
+        EXPECT_NO_THROW(EXPECT_TRUE(rig.link.GetSettingsFromDEQ())) << c.what;
+        EXPECT_EQ(view.labelRetry, c.readAt) << c.what;
+        EXPECT_TRUE(rig.link.SettingsHexText == toSysExText(rig.device().current(), true)) << c.what;
+        EXPECT_TRUE(rig.dialogs.messages.empty()) << c.what;
+    }
 }
 
 TEST(SettingsRead, KeepsThePreviousImageUntilANewDumpIsComplete) {
@@ -318,18 +352,22 @@ TEST(ReplyWait, ALateReplyAtWireSpeedCostsAtMostItsOwnRead) {
     }
 }
 
-// A reply later than the silence bound: the link stops asking (nothing is sent) rather than
-// take it for another request; once the device answers again, reads are in step.
+// A reply later than the silence bound: the link stops asking (only identify requests are
+// sent, one a second) rather than take it for another request; once the device answers
+// again, reads are in step.
 TEST(ReplyWait, AReplyLaterThanTheSilenceBoundIsNeverTaken) {
     Rig rig;
     rig.device().setWireSpeed(true);
     rig.device().planFault(1, Fault::Delay, DeviceLink::kSilenceMs + 3000);
     EXPECT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::NoReply);
     rig.clearSent();
+    const qint64 start = rig.clock.now();
     EXPECT_EQ(rig.link.readPreset(2).outcome, DeviceLink::Outcome::Silent);
-    EXPECT_EQ(rig.sent(), QStringList{"F0 00 20 32 7F 12 01 F7"}) << "the identify request only";
+    EXPECT_EQ(rig.clock.now() - start, DeviceLink::kSilenceMs);
+    EXPECT_EQ(rig.sent().size(), DeviceLink::kSilenceMs / DeviceLink::kResendMs);
+    for (const QString& sent : rig.sent()) EXPECT_EQ(sent, "F0 00 20 32 7F 12 01 F7");
     EXPECT_FALSE(rig.link.inStep());
-    // The late dump and the identify reply behind it have come meanwhile.
+    // The late dump and the identify replies behind it have come meanwhile.
     rig.clock.advance(5000);
     const DeviceLink::PresetRead read = rig.link.readPreset(3);
     ASSERT_EQ(read.outcome, DeviceLink::Outcome::Answered);
@@ -337,9 +375,136 @@ TEST(ReplyWait, AReplyLaterThanTheSilenceBoundIsNeverTaken) {
     EXPECT_TRUE(rig.link.inStep());
 }
 
-// A level or analyser stream runs, whatever started it: every read still succeeds at its
-// first attempt, and the monitor logs the frames the waits passed over.
-TEST(ReplyWait, RunningStreamsNeverFailARead) {
+// Lost and late messages at wire speed, by the device's request numbers, in reads of
+// memories 1 to 6 (memory 1 is request 1): a lost identify request is asked again, so each
+// read loses at most its own reply, and a device that answers is never taken as silent.
+TEST(ReplyWait, LostMessagesCostAtMostTheirOwnRead) {
+    const struct Case {
+        const char* what;
+        std::vector<int> lost;
+        std::vector<std::pair<int, int>> late;  // request, ms
+        std::set<int> unread;                   // memories
+    } cases[] = {
+        {"memory 2's dump and the identify after it", {2, 3}, {}, {2}},
+        {"memory 2's dump and the identify twice", {2, 3, 4}, {}, {2}},
+        {"every second message from memory 2's dump", {2, 4, 6, 8}, {}, {2, 3, 4, 5}},
+        {"memory 2's dump, the identify after it 2 s late", {2}, {{3, 2000}}, {2}},
+        {"memory 2's dump 2 s late, the identify after it lost", {3}, {{2, 2000}}, {2}},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.device().setWireSpeed(true);
+        rig.device().setEchoSlot(false);
+        for (int request : c.lost) rig.device().planFault(request, Fault::Drop);
+        for (const auto& [request, ms] : c.late) rig.device().planFault(request, Fault::Delay, ms);
+        for (int slot = 1; slot <= 6; ++slot) {
+            const DeviceLink::PresetRead read = rig.link.readPreset(slot);
+            if (c.unread.count(slot)) {
+                EXPECT_EQ(read.outcome, DeviceLink::Outcome::NoReply) << c.what << ", memory " << slot;
+                continue;
+            }
+            ASSERT_EQ(read.outcome, DeviceLink::Outcome::Answered) << c.what << ", memory " << slot;
+            Bytes own = rig.device().memory(slot);
+            own[7] = 0;
+            EXPECT_TRUE(read.bytes == own)
+                << c.what << ": memory " << slot << " holds " << std::string(read.bytes.begin() + 360, read.bytes.begin() + 376);
+        }
+    }
+}
+
+// The answer to an identify request asked before a request never brings the link back in
+// step after that request: its reply may still be on its way. Memory 1's dump is lost; the
+// identify request before memory 2 (request 2) is answered 1.5 s late, so it is asked again
+// (request 3, answered 0.8 s late); memory 2's dump (request 4) is 300 ms late. The answer
+// to request 3 arrives after memory 2's window, before its dump: memory 3 still gets its own.
+TEST(ReplyWait, AnIdentifyAnswerAskedBeforeALostReplyIsNoStep) {
+    Rig rig;
+    rig.device().setWireSpeed(true);
+    rig.device().setEchoSlot(false);
+    rig.device().planFault(1, Fault::Drop);
+    rig.device().planFault(2, Fault::Delay, 1500);
+    rig.device().planFault(3, Fault::Delay, 800);
+    rig.device().planFault(4, Fault::Delay, 300);
+    EXPECT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::NoReply);
+    EXPECT_EQ(rig.link.readPreset(2).outcome, DeviceLink::Outcome::NoReply);
+    const DeviceLink::PresetRead read = rig.link.readPreset(3);
+    ASSERT_EQ(read.outcome, DeviceLink::Outcome::Answered);
+    Bytes own = rig.device().memory(3);
+    own[7] = 0;
+    EXPECT_TRUE(read.bytes == own) << "memory 3 holds "
+                                   << std::string(read.bytes.begin() + 360, read.bytes.begin() + 376);
+}
+
+// A SysEx typed in the monitor: one that may draw a reply takes the link out of step, so the
+// next request first brings it back and gets its own reply. The screen (1.2 s on the line)
+// holds the identify answer back past three settings attempts.
+TEST(TypedSysEx, ARequestTypedBeforeAReadLeavesTheReadItsOwnReply) {
+    const struct Case {
+        const char* what;
+        Bytes typed;
+        bool inStep;
+        const char* settingsReadAt;
+    } cases[] = {
+        {"a preset request", PresetRequest(5), false, "1"},
+        {"a screen request", ScreenRequest(), false, "4"},
+        {"a request the link does not know", {0xF0, 0x00, 0x20, 0x32, 0x7F, 0x12, 0x50, 0xF7}, false, "1"},
+        {"an identify request", IdentifyRequest(), true, "1"},
+        {"a setting write", SettingWrite(0, 1, 65, 1, 40), true, "1"},
+        {"another maker's SysEx", emulator::Device::foreignSysEx(12), true, "1"},
+    };
+    for (const Case& c : cases) {
+        for (const bool settings : {false, true}) {
+            Rig rig;
+            rig.lookup();
+            rig.device().setWireSpeed(true);
+            rig.device().setEchoSlot(false);
+            rig.clearSent();
+            rig.link.sendTyped(c.typed);
+            EXPECT_EQ(rig.sent(), QStringList{toSysExText(c.typed)}) << c.what;
+            EXPECT_EQ(rig.link.inStep(), c.inStep) << c.what;
+            if (settings) {
+                ASSERT_TRUE(rig.link.GetSettingsFromDEQ()) << c.what;
+                EXPECT_EQ(rig.view.labelRetry, c.settingsReadAt) << c.what;
+                Bytes own = rig.device().current();
+                own[7] = 0;
+                EXPECT_EQ(rig.link.SettingsHexText, toSysExText(own, true)) << c.what;
+            } else {
+                Bytes own = rig.device().memory(1);
+                own[7] = 0;
+                EXPECT_TRUE(rig.link.DEQReadPreset(1) == own) << c.what;
+            }
+        }
+    }
+}
+
+// A request typed while a read waits goes out when the wait ends: memory 1's dump is lost,
+// and the typed request's reply is not taken for it.
+TEST(TypedSysEx, ARequestTypedDuringAWaitGoesOutAfterIt) {
+    Rig rig;
+    rig.device().setWireSpeed(true);
+    rig.device().setEchoSlot(false);
+    rig.device().planFault(1, Fault::Drop);
+    bool typed = false;
+    const auto timer = rig.clock.startTimer(120, [&] {  // inside memory 1's wait
+        if (!std::exchange(typed, true)) rig.link.sendTyped(PresetRequest(5));
+    });
+    EXPECT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::NoReply);
+    rig.clock.stopTimer(timer);
+    ASSERT_TRUE(typed);
+    EXPECT_EQ(rig.sent(), (QStringList{"F0 00 20 32 7F 12 60 01 F7", "F0 00 20 32 7F 12 60 05 F7"}));
+    EXPECT_FALSE(rig.link.inStep());
+    Bytes own = rig.device().memory(2);
+    own[7] = 0;
+    EXPECT_TRUE(rig.link.DEQReadPreset(2) == own);
+}
+
+// A level or analyser stream runs, whatever started it, at the fastest rate the line carries:
+// every read still succeeds at its first attempt, also with replies that leave the device
+// 60 ms late and then wait behind frames on the line, and the monitor logs the frames the
+// waits passed over.
+class RunningStreams : public ::testing::TestWithParam<int> {};
+
+TEST_P(RunningStreams, NeverFailARead) {
     class LoggingView : public RecordingView {
     public:
         void logSysEx(const QString& text) override { logged << text; }
@@ -350,7 +515,8 @@ TEST(ReplyWait, RunningStreamsNeverFailARead) {
     LoggingView view;
     rig.link.setView(&view);
     rig.device().setWireSpeed(true);
-    rig.device().setStreamRate(1000);
+    rig.device().setReplyDelay(GetParam());
+    rig.device().setStreamRate(emulator::Device::kMaxStreamRate);
     rig.link.streamSwitch(12, true);
     rig.link.streamSwitch(9, true);
     rig.clock.advance(50);
@@ -370,6 +536,8 @@ TEST(ReplyWait, RunningStreamsNeverFailARead) {
         EXPECT_TRUE((*bytes)[6] == 0x26 || (*bytes)[6] == 0x29) << text.toStdString();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(ReplyDelay, RunningStreams, ::testing::Values(0, 60));
 
 // A window's off switch: runs `onClick` when the link clicks it.
 struct OffSwitch : QObject, StreamOffSwitch {

@@ -382,7 +382,13 @@ TEST(EmulatorProgram, RefusesBadArguments) {
                                           {"--lengthen", "x:2"},
                                           {"--foreign", "-1"},
                                           {"--cut", "2:1", "--drop", "2"},
+                                          {"--drop", "5-3"},
+                                          {"--drop", "3-9/0"},
+                                          {"--drop", "3-"},
+                                          {"--drop", "1-100001"},
+                                          {"--delay", "2-4:100", "--cut", "3:1"},
                                           {"--stream-rate", "0"},
+                                          {"--stream-rate", "maximum"},
                                           {"--reply-delay", "-5"}}) {
         args.insert(args.begin(), VELTRANA_EMULATOR);
         ChildProcess emulator(args, out.string());

@@ -2,6 +2,8 @@
 // and the memory window on the real clock, against veltrana-emulator running as a process of
 // its own on the test's JACK server, with the faults it takes from its command line.
 
+#include "app/mainwindow.h"
+#include "app/sysexmonitor.h"
 #include "emulator/addressmap.h"
 #include "emulator/device.h"
 #include "link/devicelink.h"
@@ -18,7 +20,9 @@
 #include "support/rig.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QElapsedTimer>
@@ -34,6 +38,7 @@
 
 #include <cstdio>
 #include <functional>
+#include <set>
 
 using namespace veltrana;
 
@@ -182,16 +187,22 @@ struct SlotFault {
     int slot;
     const char* option;
     const char* amount;  // nullptr: the option takes the request number alone
+    // The identify requests before the next slot: one, and one more for each second the
+    // link waits for its answer (it comes behind the late reply); none when the slot is read.
+    int identifies;
 };
 
 const SlotFault kSlotFaults[] = {
-    {"250 ms late", 2, "--delay", "250"},
-    {"450 ms late", 4, "--delay", "450"},
-    {"dropped", 5, "--drop", nullptr},
-    // On the wire it holds the reply back past its window, as a late reply.
-    {"another maker's SysEx of its length before it", 6, "--foreign", nullptr},
-    {"2 s late", 7, "--delay", "2000"},
-    {"10 s late, the next memory empty", 10, "--delay", "10000"},
+    {"250 ms late", 2, "--delay", "250", 1},
+    {"450 ms late", 4, "--delay", "450", 1},
+    {"dropped", 5, "--drop", nullptr, 1},
+    // It holds the reply back on the line by its own length, and the wait gives the reply
+    // that much longer.
+    {"another maker's SysEx of its length before it", 6, "--foreign", nullptr, 0},
+    // Its window ends 200 ms after the request: the identify answer behind it comes 2.33 s
+    // later, after the identify requests at 0, 1 and 2 s.
+    {"2.4 s late", 7, "--delay", "2400", 3},
+    {"10 s late, the next memory empty", 10, "--delay", "10000", 10},
 };
 
 const SlotFault* faultAt(int slot) {
@@ -203,7 +214,7 @@ const SlotFault* faultAt(int slot) {
 // The emulator's options that put each fault on the reply to its slot. The device counts the
 // identify, preset and screen requests: the lookup makes requests 1 and 2 and the memory
 // window's opening read request 3, so slot 0 is request 4; after every slot that gave no dump
-// the link asks for the identity once before the next request.
+// the link asks for the identity before the next request (once for an empty memory).
 std::vector<std::string> faultOptions() {
     std::vector<std::string> options;
     int request = 4;
@@ -214,8 +225,7 @@ std::vector<std::string> faultOptions() {
             options.push_back(f->amount ? std::to_string(request) + ":" + f->amount
                                         : std::to_string(request));
         }
-        const bool answered = slot <= 10 && !f;  // every fault costs its slot at wire speed
-        if (!answered) ++request;  // the identify request before the next slot
+        request += f ? f->identifies : slot > 10 ? 1 : 0;
     }
     return options;
 }
@@ -242,6 +252,10 @@ protected:
         window = new Form_MEM(*link);
         window->show();
         window->load();
+        return pressReadAll();
+    }
+    // Presses the open memory window's "Read all Settings"; the time the read took.
+    qint64 pressReadAll() {
         auto* read = window->findChild<QPushButton*>(QStringLiteral("ButtonRead"));
         EXPECT_NE(read, nullptr);
         if (!read) return 0;
@@ -306,7 +320,8 @@ TEST_P(ReadAllFaults, AHiccupCostsAtMostItsOwnSlotAtWireSpeed) {
     ASSERT_TRUE(start(options));
     ASSERT_TRUE(lookup());
     readAll();
-    expectEverySlotItsOwn([](int slot) { return slot > 10 || faultAt(slot) != nullptr; }, echo);
+    expectEverySlotItsOwn(
+        [](int slot) { return slot > 10 || (faultAt(slot) && faultAt(slot)->identifies > 0); }, echo);
     ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Your Presets are written to : "));
 }
@@ -376,6 +391,173 @@ TEST_F(ReadAll, TimeOfAReadOfAllSlotsAtWireSpeed) {
                 static_cast<long long>(took), static_cast<long long>(nominal));
     expectEverySlotItsOwn([](int slot) { return slot > 10; }, true);
     EXPECT_LT(took, nominal * 13 / 10);
+}
+
+// Messages lost after the lookup, by the emulator's request numbers: the lookup makes requests
+// 1 and 2, the memory window's opening settings read starts at 3, and "Read all Settings"
+// follows. A settings attempt in step is one dump request; one out of step first asks for the
+// identity, and is spent on it when no answer comes in its time. In a read of all slots an
+// identify request that gets no answer is asked again after a second. The settings are read
+// while attempts remain, and the read of all slots loses only the slots whose own replies were
+// lost.
+struct LostMessages {
+    const char* what;
+    std::vector<std::string> faults;
+    const char* settingsReadAt;  // the attempt that reads them
+    std::set<int> unread;        // slots the device holds that are listed empty
+};
+
+const LostMessages kLostMessages[] = {
+    // Settings: dump 3 and identify 4 lost, identify 5 and dump 6 at attempt 3. Slots from
+    // request 7: slot 2's dump (9) and the identify after it (10) lost, asked again (11).
+    {"TheDumpAndItsIdentify", {"--drop", "3-4", "--drop", "9-10"}, "3", {2}},
+    // Settings: dump 3, identifies 4 and 5 lost, attempt 4 reads them (6, 7). Slots from 8:
+    // slot 2's dump (10) lost, then the identify twice (11, 12), the third (13) answered.
+    {"TheIdentifyTwice", {"--drop", "3-5", "--drop", "10-12"}, "4", {2}},
+    // Settings: dumps 3, 5, 7 and 9 lost, attempt 5 reads them (10, 11). Slots from 12: every
+    // second message from 14 to 22, each a dump (slots 2 to 6), with an identify between.
+    {"EverySecondMessageForAWhile", {"--drop", "3-9/2", "--drop", "14-22/2"}, "5", {2, 3, 4, 5, 6}},
+};
+
+class ReadAllLostMessages : public ReadAll, public ::testing::WithParamInterface<LostMessages> {};
+
+TEST_P(ReadAllLostMessages, CostAnAttemptOrTheirOwnSlotAndNeverEndTheProgram) {
+    const LostMessages& c = GetParam();
+    std::vector<std::string> options = c.faults;
+    options.push_back("--wire-speed");
+    ASSERT_TRUE(start(options));
+    ASSERT_TRUE(lookup());
+    EXPECT_NO_THROW(readAll());
+    EXPECT_EQ(view.labelRetry.toStdString(), c.settingsReadAt);
+    EXPECT_EQ(view.endedWith, -1) << "the program ended";
+    EXPECT_TRUE(image() == deviceReply(0));
+    expectEverySlotItsOwn([&](int slot) { return slot > 10 || c.unread.count(slot) > 0; }, true);
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Your Presets are written to : "));
+}
+
+INSTANTIATE_TEST_SUITE_P(Emulator, ReadAllLostMessages, ::testing::ValuesIn(kLostMessages),
+                         [](const ::testing::TestParamInfo<LostMessages>& info) {
+                             return std::string(info.param.what);
+                         });
+
+// The device answers the lookup, then nothing: the settings read ends the program after its
+// six attempts, in the time six attempts take, not after a long wait for the device.
+TEST_F(EndToEnd, ADeviceThatStopsAnsweringEndsTheSettingsReadAfterSixAttempts) {
+    ASSERT_TRUE(start({"--wire-speed", "--drop", "3-100000"}));
+    ASSERT_TRUE(lookup());
+    QElapsedTimer took;
+    took.start();
+    EXPECT_THROW(link->GetSettingsFromDEQ(), ProgramEnded);
+    const qint64 ms = took.elapsed();
+    std::printf("settings read on a device that stopped answering: %lld ms\n",
+                static_cast<long long>(ms));
+    EXPECT_LT(ms, 3000);
+    EXPECT_EQ(view.labelRetry.toStdString(), "6");
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_EQ(dialogs.messages[0].text.toStdString(),
+              "Error while reading settings. Check MIDI-OX Settings and start again.");
+}
+
+// The program's main window in the developer view (the SysEx monitor open, "Show SysEx"
+// ticked) on the link, after "Lookup DEQ2496".
+class MainWindow : public ReadAll {
+protected:
+    [[nodiscard]] testing::AssertionResult openAndLookUp() {
+        link->NormalView = false;
+        form = std::make_unique<Form1>(*link, [](int code) { throw ProgramEnded{code}; });
+        form->start();
+        if (!form->findChild<QCheckBox*>(QStringLiteral("showSysex"))->isChecked())
+            return testing::AssertionFailure() << "\"Show SysEx\" is not ticked";
+        test::clickCentre(form->findChild<QPushButton*>(QStringLiteral("LookDLP")));
+        if (!link->DeviceFound) return testing::AssertionFailure() << "no device found";
+        return testing::AssertionSuccess();
+    }
+    void TearDown() override {
+        if (window) window->close();
+        form.reset();
+        ReadAll::TearDown();
+    }
+
+    // Types `text` into the monitor's send line, key by key, and clicks "SendSysEx".
+    void typeAndSend(const char* text) {
+        auto* line = form->findChild<QLineEdit*>(QStringLiteral("SysxText"));
+        line->clear();
+        line->setFocus();
+        for (const QChar c : QString::fromLatin1(text)) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(line, &press);
+        }
+        test::clickCentre(form->findChild<QPushButton*>(QStringLiteral("Send")));
+    }
+    void clickReload() {
+        test::clickCentre(form->findChild<QPushButton*>(QStringLiteral("ReloadDEQValue")));
+    }
+    QString labelRetry() const {
+        return form->findChild<QLabel*>(QStringLiteral("LabelRetry"))->text();
+    }
+
+    std::unique_ptr<Form1> form;
+};
+
+// A preset request typed in the monitor before a settings read or a preset read, sent at once
+// or while its reply is on its way: each read gets its own reply.
+TEST_F(MainWindow, ARequestTypedInTheMonitorLeavesEachReadItsOwnReply) {
+    ASSERT_TRUE(start({"--wire-speed", "--no-echo"}));
+    ASSERT_TRUE(openAndLookUp());
+    const auto own = [](int slot) {
+        Bytes dump = deviceReply(slot);
+        dump[7] = 0;
+        return dump;
+    };
+    for (const int afterMs : {0, 60}) {
+        typeAndSend("F0 00 20 32 7F 12 60 05 F7");
+        link->pause(afterMs);
+        clickReload();
+        EXPECT_TRUE(image() == own(0)) << "after " << afterMs << " ms the image holds "
+                                       << std::string(image().begin() + 360, image().begin() + 376);
+        typeAndSend("F0 00 20 32 7F 12 60 05 F7");
+        link->pause(afterMs);
+        const Bytes one = link->DEQReadPreset(1);
+        EXPECT_TRUE(one == own(1)) << "after " << afterMs << " ms memory 1 holds "
+                                   << std::string(one.begin() + 360, one.begin() + 376);
+    }
+    EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'|').toStdString();
+}
+
+// Both streams at the fastest rate the line carries, switched on from the monitor with "Show
+// SysEx" ticked: "Reload DEQ Values", a preset read, the memory window's reads and a screen
+// read each succeed at the first attempt.
+TEST_F(MainWindow, StreamsAtTheLinesFullRateFailNoRead) {
+    ASSERT_TRUE(start({"--wire-speed", "--stream-rate", "max"}));
+    ASSERT_TRUE(openAndLookUp());
+    typeAndSend("F0 00 20 32 7F 12 22 0C 01 7F 01 01 F7");  // levels on
+    typeAndSend("F0 00 20 32 7F 12 22 09 01 7F 01 01 F7");  // analyser on
+    const qint64 until = clock.now() + 500;
+    while (clock.now() < until) link->pumpEvents();  // the frames run
+    const auto logged = [&] {
+        return form->monitor()->logText().count(QStringLiteral("SYSEX:F0 00 20 32 03 12 29"));
+    };
+    EXPECT_GT(logged(), 5) << "the monitor logs the frames";
+
+    clickReload();
+    EXPECT_EQ(labelRetry().toStdString(), "1");
+    EXPECT_TRUE(image() == deviceReply(0));
+    EXPECT_TRUE(link->DEQReadPreset(3) == deviceReply(3));
+
+    test::clickCentre(form->findChild<QPushButton*>(QStringLiteral("MEMButton")));
+    window = form->findChild<Form_MEM*>();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(labelRetry().toStdString(), "1");
+    pressReadAll();
+    expectEverySlotItsOwn([](int slot) { return slot > 10; }, true);
+    window->close();
+
+    EXPECT_EQ(link->DEQReadScreen()[0], 0xF0);
+    typeAndSend("F0 00 20 32 7F 12 22 0C 01 7F 01 00 F7");
+    typeAndSend("F0 00 20 32 7F 12 22 09 01 7F 01 00 F7");
+    ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith("Your Presets are written to : "));
 }
 
 }  // namespace
