@@ -181,6 +181,7 @@ void DeviceLink::sendHeldTyped() {
 }
 
 void DeviceLink::sendAsking(const Bytes& message) {
+    ++requestsSent_;
     if (whatItDraws(message) == Draws::Identity) {
         ++identifiesSent_;
         recentIdentifies_.emplace_back(identifiesSent_, clock_.now());

@@ -223,6 +223,11 @@ public:
 
     // True while a request waits for its reply.
     bool waiting() const { return waiting_; }
+    // Messages sent that may draw an answer, and the device's answers received (identify
+    // answers and replies, late ones too), since the link was made: what the line lost shows
+    // against the device's own count.
+    std::uint64_t requestsSent() const { return requestsSent_; }
+    std::uint64_t answersReceived() const { return answers_; }
 
 signals:
     // When waiting() changes: windows keep the buttons that start a device read from
@@ -281,6 +286,7 @@ private:
     std::uint64_t settledThrough_ = 0;
     qint64 lastAnswerAt_ = 0;    // when the device last answered anything
     std::uint64_t answers_ = 0;  // messages of the device received (identify answers, replies)
+    std::uint64_t requestsSent_ = 0;
     std::vector<Bytes> heldTyped_;  // typed while a request waited
 
     MidiHost& host_;
