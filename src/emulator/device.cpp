@@ -61,6 +61,10 @@ void Device::receiveSysEx(const Bytes& m, qint64 now) {
     const bool request = (m[6] == kIdentify && m.size() == 8) ||
                          (m[6] == kPresetRequest && m.size() == 9) ||
                          (m[6] == kScreenRequest && m.size() == 8);
+    if (request && random_.lossIn > 0 && nextRandom() < random_.lossIn) {
+        faultsMade_.push_back({now, 0});
+        return;  // lost on its way in
+    }
     if (request) ++requests_;
     const bool planned = request && armPlan();
     switch (m[6]) {
@@ -185,6 +189,20 @@ void Device::planFault(int request, Fault fault, int amount) {
 
 void Device::planForeignBefore(int request) { plans_[request].foreign = true; }
 
+void Device::setRandomFaults(const RandomFaults& faults) {
+    random_ = faults;
+    randomState_ = faults.seed;
+}
+
+double Device::nextRandom() {
+    // splitmix64: the same faults for the same seed everywhere.
+    quint64 z = (randomState_ += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return double(z >> 11) * (1.0 / 9007199254740992.0);
+}
+
 bool Device::armPlan() {
     const auto it = plans_.find(requests_);
     if (it == plans_.end()) return false;
@@ -206,8 +224,19 @@ Bytes Device::foreignSysEx(std::size_t size) {
 
 void Device::reply(Bytes message, qint64 now) {
     qint64 ready = now + std::max(0, replyDelay_);
-    const Fault fault = std::exchange(fault_, Fault::None);
-    const int amount = std::exchange(faultAmount_, 0);
+    Fault fault = std::exchange(fault_, Fault::None);
+    int amount = std::exchange(faultAmount_, 0);
+    if (fault == Fault::None && (random_.lossOut > 0 || random_.lateRate > 0)) {
+        if (nextRandom() < random_.lossOut) {
+            fault = Fault::Drop;
+            faultsMade_.push_back({now, 0});
+        } else if (nextRandom() < random_.lateRate) {
+            fault = Fault::Delay;
+            const double u = nextRandom();  // short delays more often than long ones
+            amount = 1 + int(u * u * random_.maxLateMs);
+            faultsMade_.push_back({now, amount});
+        }
+    }
     if (std::exchange(foreignNext_, false)) enqueue(foreignSysEx(message.size()), ready);
     if (!slip_.empty()) enqueue(std::exchange(slip_, {}), ready);
     switch (fault) {
@@ -291,6 +320,9 @@ std::vector<Bytes> Device::takeDue(qint64 now) {
     makeFrames(now);
     std::vector<Bytes> messages;
     while (!out_.empty() && out_.front().at <= now) {
+        const Bytes& m = out_.front().bytes;
+        const bool frame = m.size() > 6 && (m[6] == kLevelStream || m[6] == kRtaStream);
+        if (!frame) sent_.push_back(out_.front());
         messages.push_back(std::move(out_.front().bytes));
         out_.pop_front();
     }

@@ -105,13 +105,37 @@ public:
     void planFault(int request, Fault fault, int amount = 0);
     void planForeignBefore(int request);
     int requestsReceived() const { return requests_; }
+
+    // Random faults, as a slow and lossy line makes them: each request (identify, preset or
+    // screen) is lost on its way in with probability `lossIn`; each reply is lost on its way
+    // out with `lossOut`, or else held back by up to `maxLateMs` with `lateRate` (at wire
+    // speed the replies behind it wait for it, as on a serial line). Off with all zero.
+    struct RandomFaults {
+        quint32 seed = 1;
+        double lossIn = 0, lossOut = 0, lateRate = 0;
+        int maxLateMs = 0;
+    };
+    void setRandomFaults(const RandomFaults& faults);
+    // Each fault made, when and how late (0 for a lost message).
+    struct MadeFault {
+        qint64 at;
+        int lateMs;
+    };
+    const std::vector<MadeFault>& faultsMade() const { return faultsMade_; }
     // A SysEx of another maker (F0 41 10 42 ... F7), `size` bytes (at least 6).
     static Bytes foreignSysEx(std::size_t size);
 
     // Every message received, in order (for tests and the emulator program's log).
     const std::vector<Bytes>& received() const { return received_; }
-    // Forgets the messages received so far (a long-running program keeps the list short).
-    void clearReceived() { received_.clear(); }
+    // Every message sent but stream frames, with the time it arrived at the other end, in
+    // order (for tests).
+    const std::vector<Timed>& sent() const { return sent_; }
+    // Forgets the messages received and sent so far (a long-running program keeps the lists
+    // short).
+    void clearReceived() {
+        received_.clear();
+        sent_.clear();
+    }
 
 private:
     void receiveSysEx(const Bytes& m, qint64 now);
@@ -157,6 +181,11 @@ private:
     std::vector<Bytes> memories_;
     std::deque<Timed> out_;  // ordered by due time
     std::vector<Bytes> received_;
+    std::vector<Timed> sent_;
+    RandomFaults random_;
+    quint64 randomState_ = 0;
+    double nextRandom();  // 0 <= x < 1
+    std::vector<MadeFault> faultsMade_;
 };
 
 }  // namespace veltrana::emulator

@@ -29,8 +29,7 @@ constexpr int kScreenFields = 3689;
 constexpr int kIdentifyLength = 65;  // 22 bytes as text
 constexpr int kSettingsAttempts = 6;
 constexpr int kDumpPauseMs = 100;  // before each dump request
-// A settings attempt made out of step waits this long for the identify answer: the time of
-// an attempt in step, the pause and the dump's window.
+// The time of one settings attempt: the pause and the dump's window.
 constexpr int kAttemptMs = kDumpPauseMs + kPresetInterval;
 constexpr int kLineBytesPerSecond = 3125;  // MIDI
 
@@ -95,7 +94,10 @@ DeviceLink::DeviceLink(MidiHost& host, Clock& clock, SavedSettings& settings, Di
     // Between waits input arrives as events: an identify answer among them still counts.
     connect(&host_, &MidiHost::SysExInput, this, [this](const QString& text) {
         const std::optional<Bytes> bytes = fromSysExText(text);
-        if (bytes && classifyReceived(*bytes) == ReceivedKind::IdentifyReply) identifyAnswered();
+        if (!bytes) return;
+        const ReceivedKind kind = classifyReceived(*bytes);
+        if (kind == ReceivedKind::IdentifyReply) identifyAnswered();
+        if (kind == ReceivedKind::Other) answered();
     });
 }
 
@@ -178,25 +180,35 @@ void DeviceLink::sendHeldTyped() {
     for (const Bytes& message : std::exchange(heldTyped_, {})) sendTyped(message);
 }
 
-std::uint64_t DeviceLink::sendAsking(const Bytes& message) {
-    const std::uint64_t number = ++asked_;
-    if (whatItDraws(message) == Draws::Identity)
-        owedIdentifies_.push_back(OwedIdentify{number, clock_.now()});
-    else
-        lastAsked_ = number;
+void DeviceLink::sendAsking(const Bytes& message) {
+    ++requestsSent_;
+    if (whatItDraws(message) == Draws::Identity) {
+        ++identifiesSent_;
+        recentIdentifies_.emplace_back(identifiesSent_, clock_.now());
+    } else {
+        identifiesBeforeOther_ = identifiesSent_;
+    }
     host_.SendSysExText(toSysExText(message));
-    return number;
+}
+
+void DeviceLink::answered() {
+    ++answers_;
+    lastAnswerAt_ = clock_.now();
 }
 
 bool DeviceLink::identifyAnswered() {
-    // One asked so long ago that was not answered is taken as lost.
-    while (!owedIdentifies_.empty() && clock_.now() - owedIdentifies_.front().sentAt > kSilenceMs)
-        owedIdentifies_.pop_front();
-    if (owedIdentifies_.empty()) return false;
-    const std::uint64_t answered = owedIdentifies_.front().number;
-    owedIdentifies_.pop_front();
-    // Asked before another request, it says nothing of that request's reply.
-    if (answered < lastAsked_) return false;
+    answered();
+    // Identify requests asked more than kSilenceMs ago have been answered or lost by now.
+    const qint64 now = clock_.now();
+    while (!recentIdentifies_.empty() && now - recentIdentifies_.front().second > kSilenceMs) {
+        settledThrough_ = recentIdentifies_.front().first;
+        recentIdentifies_.pop_front();
+    }
+    // Answers come in order, one for each request at the most: this one answers a request
+    // after the one answered last, and none of the settled ones.
+    answeredAtLeast_ = std::min(identifiesSent_, std::max(answeredAtLeast_ + 1, settledThrough_ + 1));
+    // Asked after every other request: whatever that request drew has come or is lost.
+    if (answeredAtLeast_ <= identifiesBeforeOther_) return false;
     inStep_ = true;
     return true;
 }
@@ -249,20 +261,26 @@ bool DeviceLink::openingRead(QObject* window) {
 }
 
 QString DeviceLink::request(const Bytes& message, int intervalMs, int limit, int fields,
-                            Awaited awaited) {
+                            Awaited awaited, bool retry) {
     // Whatever came before the request (a stream frame still on its way, input that no wait
-    // took) is no part of its reply.
-    takeArrived();
-    const std::uint64_t number = sendAsking(message);
+    // took) is no part of its reply; but a request asked again may take the late reply to its
+    // earlier attempt.
+    if (!retry) takeArrived();
+    const bool sentInStep = inStep_;
+    const std::uint64_t identifiesBefore = identifiesSent_;
+    sendAsking(message);
     const QString reply = waitReply(intervalMs, limit, fields, awaited);
-    // An identify request that got no answer leaves a reply of any length owed.
-    if (awaited == Awaited::Identity && reply.isEmpty()) inStep_ = false;
+    // An identify answer still on its way is never taken for another request's reply: an
+    // unanswered identify request leaves the step as it was.
     if (awaited == Awaited::Reply) {
-        // The device owes nothing once it has answered; otherwise its answer may still come.
-        inStep_ = !reply.isEmpty();
-        // Replies come in order: every identify request before this one is answered or lost.
-        while (inStep_ && !owedIdentifies_.empty() && owedIdentifies_.front().number < number)
-            owedIdentifies_.pop_front();
+        if (!reply.isEmpty()) {
+            // Replies come in order: every identify request asked before this one is answered
+            // or lost.
+            answeredAtLeast_ = std::max(answeredAtLeast_, identifiesBefore);
+        }
+        // The device owes nothing once it has answered a request sent in step; otherwise its
+        // answer (or that of an earlier attempt) may still come.
+        inStep_ = sentInStep && !reply.isEmpty();
     }
     return reply;
 }
@@ -275,6 +293,7 @@ void DeviceLink::takeArrived() {
         const ReceivedKind kind = bytes ? classifyReceived(*bytes) : ReceivedKind::Foreign;
         if (kind == ReceivedKind::StreamFrame) view_->logSysEx(text);
         if (kind == ReceivedKind::IdentifyReply) identifyAnswered();
+        if (kind == ReceivedKind::Other) answered();  // a reply too late for its request
     }
 }
 
@@ -304,12 +323,12 @@ QString DeviceLink::waitReply(int intervalMs, int limit, int fields, Awaited awa
                     break;
                 case ReceivedKind::Foreign:
                     break;
-                case ReceivedKind::IdentifyReply: {
-                    const bool inStepNow = identifyAnswered();
-                    taken = awaited == Awaited::Identity || (awaited == Awaited::InStep && inStepNow);
+                case ReceivedKind::IdentifyReply:
+                    identifyAnswered();
+                    taken = awaited == Awaited::Identity;
                     break;
-                }
                 case ReceivedKind::Other:
+                    answered();
                     taken = awaited == Awaited::Reply;
                     break;
             }
@@ -341,19 +360,23 @@ QString DeviceLink::waitReply(int intervalMs, int limit, int fields, Awaited awa
     return complete ? collected : QString();
 }
 
-bool DeviceLink::bringInStep(int silenceMs) {
+bool DeviceLink::bringInStep(const std::function<qint64()>& giveUpAt, int resendMs) {
     takeArrived();  // an identify answer may be in already
-    if (inStep_) return true;
-    // The answer to an identify request comes after every reply still owed; one that is lost
-    // is asked again.
     const qint64 start = clock_.now();
-    for (;;) {
-        const qint64 left = silenceMs - (clock_.now() - start);
+    const auto limit = [&] {
+        return giveUpAt ? giveUpAt() : std::max(start, lastAnswerAt_) + kSilenceMs;
+    };
+    // The answer to an identify request comes after every reply still owed; one that is lost
+    // is asked again, and one answer that is not far enough on is followed by the next request
+    // at once.
+    while (!inStep_) {
+        const qint64 left = limit() - clock_.now();
         if (left <= 0) return false;
         sendAsking(IdentifyRequest());
-        waitReply(int(std::min<qint64>(kResendMs, left)), kIdentifyLimit, -1, Awaited::InStep);
-        if (inStep_) return true;
+        waitReply(int(std::min<qint64>(resendMs, left)), kIdentifyLimit, -1, Awaited::Identity);
+        takeArrived();  // answers behind it
     }
+    return true;
 }
 
 QString DeviceLink::GetIdentifier() {
@@ -389,7 +412,9 @@ DeviceLink::PresetRead DeviceLink::readPreset(int nPreset) {
     return readPresetHeld(nPreset);
 }
 
-DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset, int silenceMs) {
+DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset, bool retry,
+                                                  const std::function<qint64()>& giveUpAt,
+                                                  int resendMs) {
     PresetRead read{std::vector<std::uint8_t>(kDumpSize, 0), Outcome::NoReply};
     if (nPreset < 0 || nPreset > 64) return read;
     host_.setInputEvents(0);
@@ -397,12 +422,13 @@ DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset, int silenceMs) {
     doEvents();
     // Getting back in step, when needed, takes place in the pause before the request.
     const qint64 pauseStart = clock_.now();
-    if (!bringInStep(silenceMs)) {
+    if (!retry && !bringInStep(giveUpAt, resendMs)) {
         read.outcome = Outcome::Silent;
     } else {
         pause(int(std::clamp<qint64>(kDumpPauseMs - (clock_.now() - pauseStart), 0, kDumpPauseMs)));
         const QString text =
-            request(PresetRequest(nPreset), kPresetInterval, kPresetLimit, kPresetFields);
+            request(PresetRequest(nPreset), kPresetInterval, kPresetLimit, kPresetFields,
+                    Awaited::Reply, retry);
         if (!text.isEmpty()) {
             const QStringList fields = text.split(QLatin1Char(' '));
             for (int i = 0; i < kDumpSize; ++i) read.bytes[i] = std::uint8_t(fieldValue(fields, i));
@@ -416,10 +442,15 @@ DeviceLink::PresetRead DeviceLink::readPresetHeld(int nPreset, int silenceMs) {
 DeviceLink::PresetRead DeviceLink::readPresetWithRetries(int nPreset) {
     if (waiting_) return {std::vector<std::uint8_t>(kDumpSize, 0), Outcome::Busy};
     const WaitHold hold(*this);
-    PresetRead read{};
-    for (int attempt = 1; attempt <= kSettingsAttempts; ++attempt) {
-        read = readPresetHeld(nPreset);
-        if (read.outcome != Outcome::NoReply) break;
+    PresetRead read = readPresetHeld(nPreset);
+    for (int attempt = 2; attempt <= kSettingsAttempts && read.outcome == Outcome::NoReply; ++attempt)
+        read = readPresetHeld(nPreset, true);
+    // An empty memory and a device that does not answer both give no dump: the device must
+    // answer an identify request for the memory to count as empty.
+    if (read.outcome == Outcome::NoReply) {
+        host_.setInputEvents(0);
+        if (!bringInStep()) read.outcome = Outcome::Silent;
+        host_.setInputEvents(1);
     }
     return read;
 }
@@ -429,10 +460,21 @@ bool DeviceLink::GetSettingsFromDEQ() {
     std::optional<WaitHold> hold(std::in_place, *this);
     host_.setInputEvents(0);
     view_->setLabelRetry(QStringLiteral("0"));
+    // A device that has answered nothing in the time of the six attempts is not there; one
+    // that answers is given up only after kSilenceMs without an answer.
+    const qint64 start = clock_.now();
+    const std::uint64_t answersBefore = answers_;
+    const auto giveUpAt = [&] {
+        return answers_ == answersBefore ? start + kSettingsAttempts * kAttemptMs
+                                         : std::max(start, lastAnswerAt_) + kSilenceMs;
+    };
     for (int attempt = 1; attempt <= kSettingsAttempts; ++attempt) {
         view_->setLabelRetry(QString::number(attempt));
-        // An attempt out of step that gets no identify answer in its time is spent.
-        const PresetRead read = readPresetHeld(0, kAttemptMs);
+        // Only the first attempt needs the link in step: the others ask for the same dump.
+        // While the device has answered nothing, the identify request is asked twice in the
+        // time of each attempt: a line that loses many messages still gets a dozen chances.
+        const PresetRead read = readPresetHeld(0, attempt > 1, giveUpAt, kAttemptMs / 2);
+        if (read.outcome == Outcome::Silent) break;
         // Only a complete, well-formed dump replaces the image.
         std::optional<PresetDump> dump = PresetDump::parse(read.bytes);
         if (!dump) {
@@ -460,7 +502,7 @@ std::vector<std::uint8_t> DeviceLink::DEQReadScreen() {
     if (!waiting_) {
         const WaitHold hold(*this);
         host_.setInputEvents(0);
-        if (bringInStep(kSilenceMs))
+        if (bringInStep())
             text = request(ScreenRequest(), kReplyInterval, kScreenLimit, kScreenFields);
         host_.setInputEvents(1);
     }

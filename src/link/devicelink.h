@@ -149,11 +149,18 @@ public:
     // The device answers every request in order, one reply after the other, and the line is
     // slow, so a reply that comes too late for its request arrives after the next request has
     // gone out, and every reply behind it is late too. The link therefore keeps in step with
-    // the device: after any request that got no reply (or one it could not take), it asks for
-    // the device's identity before the next request and drops everything that arrives before
-    // the answer to an identify request asked after that request. While no such answer comes
-    // it asks again every kResendMs, so one lost message costs one request at the most. Level
-    // and analyser frames never count as a reply, whatever runs them; every message that
+    // the device: after a request that got no reply (or one it could not take), it asks for
+    // the device's identity before the next request for something else, and drops everything
+    // that arrives before an answer that can only come from an identify request asked after
+    // that request. Identify answers all look alike and any message may be lost, so the link
+    // never books an answer against one request: it keeps the lowest number the identify
+    // request answered last can have (each answer is at least one further on; one asked more
+    // than kSilenceMs ago has been answered or lost; a reply taken for a request settles every
+    // identify request asked before it). While no such answer comes it asks again every
+    // kResendMs, and at once after an answer that is not yet far enough on, so one lost
+    // message costs one resend at the most. A read asked again for the same memory needs no
+    // identify between its attempts: a late reply to an earlier attempt is the same dump.
+    // Level and analyser frames never count as a reply, whatever runs them; every message that
     // arrives in a wait without being its reply held the line for its own transfer time, and
     // the wait gives the reply that much longer (at most twice its window).
     //
@@ -171,7 +178,7 @@ public:
     // this long counts as lost.
     static constexpr int kSilenceMs = 12000;
     // While it waits to be back in step, the link asks for the identity again this often.
-    static constexpr int kResendMs = 1000;
+    static constexpr int kResendMs = 300;
 
     QString GetIdentifier();
     // 378 bytes: the dump, or 378 zero bytes when none came in time.
@@ -183,13 +190,14 @@ public:
     };
     PresetRead readPreset(int nPreset);
     // A slot read as the settings read does it: asked again (up to six times in all) while
-    // no dump comes; stops asking when the device is silent.
+    // no dump comes. NoReply (an empty memory) only when the device then answers an identify
+    // request; Silent when it answers none within kSilenceMs.
     PresetRead readPresetWithRetries(int nPreset);
-    // Reads the current settings into the shared state; ends the program after six failed
-    // attempts. Each attempt takes at most the 100 ms pause and the dump's window; one made
-    // out of step is spent on the identify request that brings the link back, when that is
-    // not answered within the same time. Keeps the previous image until a new dump is
-    // complete.
+    // Reads the current settings into the shared state. Six dump requests at most, each after
+    // the 100 ms pause and with the dump's window; getting back in step first, when needed, is
+    // none of them. Ends the program when six dump requests drew no dump, when the device
+    // answered nothing in the time of the six attempts, or when it stops answering for
+    // kSilenceMs. Keeps the previous image until a new dump is complete.
     bool GetSettingsFromDEQ();  // false only when refused because another request waits
     // 3688 bytes: the screen dump, or zeros (after its message) when none came in time.
     std::vector<std::uint8_t> DEQReadScreen();
@@ -215,6 +223,11 @@ public:
 
     // True while a request waits for its reply.
     bool waiting() const { return waiting_; }
+    // Messages sent that may draw an answer, and the device's answers received (identify
+    // answers and replies, late ones too), since the link was made: what the line lost shows
+    // against the device's own count.
+    std::uint64_t requestsSent() const { return requestsSent_; }
+    std::uint64_t answersReceived() const { return answers_; }
 
 signals:
     // When waiting() changes: windows keep the buttons that start a device read from
@@ -224,47 +237,56 @@ signals:
     void settingsRead();
 
 private:
-    // readPreset for a caller that already holds the wait; `silenceMs` bounds the wait to be
-    // back in step (Silent when it passes).
-    PresetRead readPresetHeld(int nPreset, int silenceMs = kSilenceMs);
+    // readPreset for a caller that already holds the wait. `retry`: the same memory was just
+    // asked and got nothing; it is asked again as it stands, with no identify in between.
+    PresetRead readPresetHeld(int nPreset, bool retry = false,
+                              const std::function<qint64()>& giveUpAt = {},
+                              int resendMs = kResendMs);
     // Makes every form of the image show dump_.
     void refreshImage();
-    // What a wait takes: any identify reply, the answer to an identify request asked after
-    // every other request (back in step), or any other message of the device.
-    enum class Awaited { Identity, InStep, Reply };
-    // Takes the input that came before, sends `message` and waits for its reply. A reply
-    // (Awaited::Reply) leaves the link in step when it came, out of step otherwise.
+    // What a wait takes: any identify reply, or any other message of the device.
+    enum class Awaited { Identity, Reply };
+    // Takes the input that came before (not for a `retry`: a reply to the earlier attempt
+    // counts), sends `message` and waits for its reply. A reply (Awaited::Reply) leaves the link
+    // in step when it came for a request sent in step, out of step otherwise.
     QString request(const std::vector<std::uint8_t>& message, int intervalMs, int limit,
-                    int fields, Awaited awaited = Awaited::Reply);
+                    int fields, Awaited awaited = Awaited::Reply, bool retry = false);
     // The reply wait: collects the device's SysEx of the awaited kind (passing over level and
     // analyser frames, other makers' messages and, unless awaited, identify replies) until
     // the text is longer than `limit` characters, then accepts it when it has exactly
     // `fields` blank-separated fields. Takes everything that has arrived on each pass. Empty
     // on failure.
     QString waitReply(int intervalMs, int limit, int fields, Awaited awaited);
-    // After a request that got no reply: asks for the identity (again every kResendMs) until
-    // an answer puts the link back in step. False when none came within `silenceMs`.
-    bool bringInStep(int silenceMs);
-    // Sends a message that may draw a reply and keeps count of what the device owes.
-    // Returns its number.
-    std::uint64_t sendAsking(const std::vector<std::uint8_t>& message);
+    // After a request that got no reply: asks for the identity (again every `resendMs`, and at
+    // once after an answer that does not bring the link back) until the link is back in step.
+    // False once the clock reaches `giveUpAt()` (asked again after every answer); by default
+    // kSilenceMs after the start or the device's last answer, whichever is later.
+    bool bringInStep(const std::function<qint64()>& giveUpAt = {}, int resendMs = kResendMs);
+    // Sends a message that may draw a reply and keeps count of identify requests.
+    void sendAsking(const std::vector<std::uint8_t>& message);
     // Input that arrived outside a wait: counts identify answers, logs stream frames.
     void takeArrived();
-    // An identify reply arrived: it answers the oldest identify request still owed. True,
-    // and the link in step, when that was asked after every other request.
+    // One message of the device arrived (anything but a stream frame or another maker's).
+    void answered();
+    // An identify reply arrived. True, and the link in step, when it can only be the answer to
+    // an identify request asked after every other request.
     bool identifyAnswered();
     // Sends the typed messages held while a request waited.
     void sendHeldTyped();
 
-    // Identify requests the device has not answered yet, oldest first (the device answers
-    // in order; one unanswered for kSilenceMs counts as lost).
-    struct OwedIdentify {
-        std::uint64_t number;
-        qint64 sentAt;
-    };
-    std::deque<OwedIdentify> owedIdentifies_;
-    std::uint64_t asked_ = 0;       // messages sent that may draw a reply
-    std::uint64_t lastAsked_ = 0;   // the number of the last one that is no identify request
+    // Identify requests are numbered from 1 in the order sent.
+    std::uint64_t identifiesSent_ = 0;
+    // The lowest number the identify request answered last can have (0: none answered).
+    std::uint64_t answeredAtLeast_ = 0;
+    // Identify requests sent before the last request for something else.
+    std::uint64_t identifiesBeforeOther_ = 0;
+    // Send times of the identify requests of the last kSilenceMs, oldest first. Every older
+    // one has been answered or lost; the newest of those has number `settledThrough_`.
+    std::deque<std::pair<std::uint64_t, qint64>> recentIdentifies_;
+    std::uint64_t settledThrough_ = 0;
+    qint64 lastAnswerAt_ = 0;    // when the device last answered anything
+    std::uint64_t answers_ = 0;  // messages of the device received (identify answers, replies)
+    std::uint64_t requestsSent_ = 0;
     std::vector<Bytes> heldTyped_;  // typed while a request waited
 
     MidiHost& host_;

@@ -212,11 +212,10 @@ public:
     void setLabelRetry(const QString& text) override {
         Form1::setLabelRetry(text);
         const int attempt = text.toInt();
-        // The attempt's dump request is the next request, or the one after the identify
-        // request that brings the link back in step after a failed attempt.
+        // The attempt's dump request is the next request: the attempts after the first ask
+        // for the same dump again with nothing between.
         if (attempt >= 1 && attempt <= drops_)
-            rig_.device().planFault(rig_.device().requestsReceived() + (rig_.link.inStep() ? 1 : 2),
-                                    Fault::Drop);
+            rig_.device().planFault(rig_.device().requestsReceived() + 1, Fault::Drop);
     }
 
 private:

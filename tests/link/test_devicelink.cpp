@@ -128,18 +128,13 @@ public:
     }
 };
 
-// The dump requests of a settings read that starts in step: attempt 1 is request 1; each
-// later attempt first brings the link back in step with an identify request, so attempt k
-// (from 2) is request 2k - 1.
-int settingsAttemptRequest(int attempt) { return attempt == 1 ? 1 : 2 * attempt - 1; }
-
 TEST(SettingsRead, SixFailuresEndTheProgramAndASixthSuccessDoesNot) {
     for (bool answerAtSixth : {false, true}) {
         Rig rig;
         AttemptView view;
         rig.link.setView(&view);
         for (int attempt = 1; attempt <= (answerAtSixth ? 5 : 6); ++attempt)
-            rig.device().planFault(settingsAttemptRequest(attempt), Fault::Drop);
+            rig.device().planFault(attempt, Fault::Drop);  // attempt k is request k
         if (answerAtSixth) {
             EXPECT_TRUE(rig.link.GetSettingsFromDEQ());
             EXPECT_EQ(view.labelRetry, "6");
@@ -152,46 +147,59 @@ TEST(SettingsRead, SixFailuresEndTheProgramAndASixthSuccessDoesNot) {
             EXPECT_EQ(rig.dialogs.messages[0].icon, MsgIcon::Critical);
             EXPECT_EQ(view.endedWith, 1);
         }
-        EXPECT_EQ(rig.device().requestsReceived(), 11);
+        EXPECT_EQ(rig.device().requestsReceived(), 6) << "six dump requests, nothing between";
     }
 }
 
-// A device that stops answering altogether: the settings read makes its six attempts (the
-// first a dump request, the others each the identify request that would bring the link back
-// in step) in the time six attempts take in step, then ends the program.
-TEST(SettingsRead, ASilentDeviceEndsTheProgramAfterSixAttemptsWithinTwoSeconds) {
-    Rig rig;
-    AttemptView view;
-    rig.link.setView(&view);
-    rig.device().setWireSpeed(true);
-    for (int request = 1; request <= 20; ++request) rig.device().planFault(request, Fault::Drop);
-    const qint64 start = rig.clock.now();
-    EXPECT_THROW(rig.link.GetSettingsFromDEQ(), ProgramEnded);
-    EXPECT_EQ(view.labelRetry, "6");
-    ASSERT_EQ(rig.sent().size(), 6);
-    EXPECT_EQ(rig.sent()[0], "F0 00 20 32 7F 12 60 00 F7");
-    for (int i = 1; i < 6; ++i) EXPECT_EQ(rig.sent()[i], "F0 00 20 32 7F 12 01 F7") << i;
-    EXPECT_LE(rig.clock.now() - start, 6 * 300);
-    ASSERT_EQ(rig.dialogs.messages.size(), 1u);
-    EXPECT_EQ(rig.dialogs.messages[0].text,
-              "Error while reading settings. Check MIDI-OX Settings and start again.");
+// A device that stops answering altogether: the settings read ends the program in the time
+// six attempts take, also when it must first get back in step (then the identify requests
+// that would bring it back are asked in that time, and no dump request at all).
+TEST(SettingsRead, ASilentDeviceEndsTheProgramWithinTwoSeconds) {
+    for (const bool inStep : {true, false}) {
+        Rig rig;
+        AttemptView view;
+        rig.link.setView(&view);
+        rig.device().setWireSpeed(true);
+        if (!inStep) {
+            rig.device().planFault(1, Fault::Drop);
+            EXPECT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::NoReply);
+            rig.clearSent();
+        }
+        for (int request = 1; request <= 40; ++request) rig.device().planFault(request, Fault::Drop);
+        const qint64 start = rig.clock.now();
+        EXPECT_THROW(rig.link.GetSettingsFromDEQ(), ProgramEnded);
+        EXPECT_LE(rig.clock.now() - start, 6 * 300) << inStep;
+        if (inStep) {
+            EXPECT_EQ(view.labelRetry, "6");
+            EXPECT_EQ(rig.sent(), QStringList(6, "F0 00 20 32 7F 12 60 00 F7"));
+        } else {
+            EXPECT_EQ(view.labelRetry, "1");
+            // Asked twice in the time of each attempt.
+            EXPECT_EQ(rig.sent(), QStringList(12, "F0 00 20 32 7F 12 01 F7"));
+        }
+        ASSERT_EQ(rig.dialogs.messages.size(), 1u);
+        EXPECT_EQ(rig.dialogs.messages[0].text,
+                  "Error while reading settings. Check MIDI-OX Settings and start again.");
+    }
 }
 
-// Lost messages at wire speed, by the device's request numbers (the settings read starts in
-// step at request 1): each costs one attempt at the most, and the settings are read while
-// attempts remain.
+// Lost messages at wire speed, by the device's request numbers: each costs one attempt at
+// the most, the identify requests that bring the link back in step cost none, and the
+// settings are read while attempts remain.
 TEST(SettingsRead, EachLostMessageCostsOneAttemptAtTheMost) {
     const struct Case {
         const char* what;
+        bool inStep;          // at the start; else memory 1's dump (request 1) was lost before
         std::vector<int> lost;
         const char* readAt;  // the attempt that reads the settings
     } cases[] = {
-        {"the dump", {1}, "2"},
-        {"the dump and the identify after it", {1, 2}, "3"},
-        {"the dump and the identify twice", {1, 2, 3}, "4"},
-        {"every second message, four times", {1, 3, 5, 7}, "5"},
-        {"every second message, five times", {1, 3, 5, 7, 9}, "6"},
-        {"an identify after a dump that came", {2}, "1"},
+        {"the dump", true, {1}, "2"},
+        {"the dump twice", true, {1, 2}, "3"},
+        {"the dump five times", true, {1, 2, 3, 4, 5}, "6"},
+        {"every second message", true, {1, 3, 5, 7}, "2"},
+        {"the identify that brings the link back", false, {1, 2}, "1"},
+        {"the identify, then the dump", false, {1, 2, 4}, "2"},
+        {"the identify once, then the dump three times", false, {1, 2, 4, 5, 6}, "4"},
     };
     for (const Case& c : cases) {
         Rig rig;
@@ -199,6 +207,9 @@ TEST(SettingsRead, EachLostMessageCostsOneAttemptAtTheMost) {
         rig.link.setView(&view);
         rig.device().setWireSpeed(true);
         for (int request : c.lost) rig.device().planFault(request, Fault::Drop);
+        if (!c.inStep) {
+            EXPECT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::NoReply);
+        }
         EXPECT_NO_THROW(EXPECT_TRUE(rig.link.GetSettingsFromDEQ())) << c.what;
         EXPECT_EQ(view.labelRetry, c.readAt) << c.what;
         EXPECT_TRUE(rig.link.SettingsHexText == toSysExText(rig.device().current(), true)) << c.what;
@@ -412,45 +423,46 @@ TEST(ReplyWait, LostMessagesCostAtMostTheirOwnRead) {
     }
 }
 
-// The answer to an identify request asked before a request never brings the link back in
-// step after that request: its reply may still be on its way. Memory 1's dump is lost; the
-// identify request before memory 2 (request 2) is answered 1.5 s late, so it is asked again
-// (request 3, answered 0.8 s late); memory 2's dump (request 4) is 300 ms late. The answer
-// to request 3 arrives after memory 2's window, before its dump: memory 3 still gets its own.
-TEST(ReplyWait, AnIdentifyAnswerAskedBeforeALostReplyIsNoStep) {
-    Rig rig;
-    rig.device().setWireSpeed(true);
-    rig.device().setEchoSlot(false);
-    rig.device().planFault(1, Fault::Drop);
-    rig.device().planFault(2, Fault::Delay, 1500);
-    rig.device().planFault(3, Fault::Delay, 800);
-    rig.device().planFault(4, Fault::Delay, 300);
-    EXPECT_EQ(rig.link.readPreset(1).outcome, DeviceLink::Outcome::NoReply);
-    EXPECT_EQ(rig.link.readPreset(2).outcome, DeviceLink::Outcome::NoReply);
-    const DeviceLink::PresetRead read = rig.link.readPreset(3);
-    ASSERT_EQ(read.outcome, DeviceLink::Outcome::Answered);
-    Bytes own = rig.device().memory(3);
-    own[7] = 0;
-    EXPECT_TRUE(read.bytes == own) << "memory 3 holds "
-                                   << std::string(read.bytes.begin() + 360, read.bytes.begin() + 376);
+// One lost identify answer costs about one resend, once, wherever it falls: reads of the
+// empty memories 11 to 50 (each leaves the link out of step, so each later one first asks for
+// the identity, as request 2, 4, 6, ...) take at most two resends longer than without the
+// loss. An answer booked against the lost request would instead cost a resend at every later
+// memory. (Until kSilenceMs have passed or a reply came, the link cannot tell a lost answer
+// from a late one, so each later memory asks one identify request more: a round trip of some
+// 10 ms on the line.)
+TEST(ReplyWait, ALostIdentifyAnswerCostsAboutOneResendOnce) {
+    const auto readEmpties = [](int lostRequest) {
+        Rig rig;
+        rig.device().setWireSpeed(true);
+        if (lostRequest) rig.device().planFault(lostRequest, Fault::Drop);
+        const qint64 start = rig.clock.now();
+        for (int slot = 11; slot <= 50; ++slot)
+            EXPECT_EQ(rig.link.readPreset(slot).outcome, DeviceLink::Outcome::NoReply) << slot;
+        return rig.clock.now() - start;
+    };
+    const qint64 clean = readEmpties(0);
+    for (const int lost : {2, 4, 20, 36}) {
+        const qint64 took = readEmpties(lost);
+        EXPECT_GE(took - clean, DeviceLink::kResendMs / 2) << "request " << lost;
+        EXPECT_LE(took - clean, 2 * DeviceLink::kResendMs) << "request " << lost;
+    }
 }
 
 // A SysEx typed in the monitor: one that may draw a reply takes the link out of step, so the
 // next request first brings it back and gets its own reply. The screen (1.2 s on the line)
-// holds the identify answer back past three settings attempts.
+// holds the identify answer back for 1.2 s; getting back costs no settings attempt.
 TEST(TypedSysEx, ARequestTypedBeforeAReadLeavesTheReadItsOwnReply) {
     const struct Case {
         const char* what;
         Bytes typed;
         bool inStep;
-        const char* settingsReadAt;
     } cases[] = {
-        {"a preset request", PresetRequest(5), false, "1"},
-        {"a screen request", ScreenRequest(), false, "4"},
-        {"a request the link does not know", {0xF0, 0x00, 0x20, 0x32, 0x7F, 0x12, 0x50, 0xF7}, false, "1"},
-        {"an identify request", IdentifyRequest(), true, "1"},
-        {"a setting write", SettingWrite(0, 1, 65, 1, 40), true, "1"},
-        {"another maker's SysEx", emulator::Device::foreignSysEx(12), true, "1"},
+        {"a preset request", PresetRequest(5), false},
+        {"a screen request", ScreenRequest(), false},
+        {"a request the link does not know", {0xF0, 0x00, 0x20, 0x32, 0x7F, 0x12, 0x50, 0xF7}, false},
+        {"an identify request", IdentifyRequest(), true},
+        {"a setting write", SettingWrite(0, 1, 65, 1, 40), true},
+        {"another maker's SysEx", emulator::Device::foreignSysEx(12), true},
     };
     for (const Case& c : cases) {
         for (const bool settings : {false, true}) {
@@ -464,7 +476,7 @@ TEST(TypedSysEx, ARequestTypedBeforeAReadLeavesTheReadItsOwnReply) {
             EXPECT_EQ(rig.link.inStep(), c.inStep) << c.what;
             if (settings) {
                 ASSERT_TRUE(rig.link.GetSettingsFromDEQ()) << c.what;
-                EXPECT_EQ(rig.view.labelRetry, c.settingsReadAt) << c.what;
+                EXPECT_EQ(rig.view.labelRetry, "1") << c.what << ": getting back is no attempt";
                 Bytes own = rig.device().current();
                 own[7] = 0;
                 EXPECT_EQ(rig.link.SettingsHexText, toSysExText(own, true)) << c.what;

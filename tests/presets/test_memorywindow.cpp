@@ -225,19 +225,22 @@ TEST_F(MemoryWindow, StoreSendsNothingWhenTheDeviceDoesNotAnswer) {
     using Fault = emulator::Device::Fault;
     struct Case {
         const char* what;
-        int dropFrom, dropEvery;  // request offsets from now whose replies are dropped
+        int dropFrom, dropTo;  // request offsets from now whose replies are dropped
         const char* message;
     } cases[] = {
-        // The empty target takes six attempts (twelve requests); then the six settings reads.
-        {"the settings never come", 14, 2,
+        // The read of all slots ends out of step: an identify request, the empty target's six
+        // dump requests and an identify request that is answered; then the six dump requests
+        // of the settings.
+        {"the settings never come", 9, 14,
          "The current settings could not be read from the DEQ2496. Nothing has been stored."},
-        {"nothing answers", 1, 1, "The DEQ2496 does not answer. Nothing has been stored."},
+        // Longer than the 12 s the device may stay silent, at an identify request each 0.3 s.
+        {"nothing answers", 1, 200, "The DEQ2496 does not answer. Nothing has been stored."},
     };
     readAll();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const int now = rig.device().requestsReceived();
-        for (int r = c.dropFrom; r <= 40; r += c.dropEvery) rig.device().planFault(now + r, Fault::Drop);
+        for (int r = c.dropFrom; r <= c.dropTo; ++r) rig.device().planFault(now + r, Fault::Drop);
         choose("ComboSave", 20);  // empty
         rig.clearSent();
         click("ButtonSave");

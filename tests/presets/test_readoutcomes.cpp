@@ -100,7 +100,7 @@ TEST(PresetNoAnswer, SaveAndQuickChangeSayTheDeviceDoesNotAnswer) {
         ASSERT_EQ(rig.link.inStep(), c.inStep);
         // From the next request on the device answers nothing at all.
         const int now = rig.device().requestsReceived();
-        for (int r = 1; r <= 20; ++r) rig.device().planFault(now + r, Fault::Drop);
+        for (int r = 1; r <= 200; ++r) rig.device().planFault(now + r, Fault::Drop);
         rig.clearSent();
 
         test::clickCentre(button);

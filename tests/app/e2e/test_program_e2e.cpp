@@ -277,8 +277,8 @@ TEST_F(ProgramOverJack, EndsPromptlyInsideAReplyWaitOrAMessageBox) {
     const std::vector<std::string> none;
     const WaitCase cases[] = {
         {"the identify wait", SIGTERM, {"--drop", "1"}, none, false, "lookup", ""},
-        // Every dump comes after the 200 ms it has to arrive.
-        {"the settings error box", SIGINT, {"--reply-delay", "400"}, none, false, "lookup",
+        // The lookup's identify (request 1) is answered, none of the six dumps (2 to 7).
+        {"the settings error box", SIGINT, {"--drop", "2-7"}, none, false, "lookup",
          "box: Error while reading settings."},
         {"the box of a second instance", SIGTERM, none, none, true, "boxes",
          "box: Veltrana is already running!"},

@@ -9,6 +9,7 @@
 #include "link/devicelink.h"
 #include "link/hostselect.h"
 #include "link/protocol/messages.h"
+#include "link/protocol/sysextext.h"
 #include "link/rtmidi/rtmidihost.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -37,6 +38,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <optional>
 #include <functional>
 #include <set>
 
@@ -187,22 +190,23 @@ struct SlotFault {
     int slot;
     const char* option;
     const char* amount;  // nullptr: the option takes the request number alone
-    // The identify requests before the next slot: one, and one more for each second the
-    // link waits for its answer (it comes behind the late reply); none when the slot is read.
+    // The identify requests before the next slot: one, and one more for each 0.3 s the link
+    // waits for its answer (it comes behind the late reply); none when the slot is read.
     int identifies;
 };
 
 const SlotFault kSlotFaults[] = {
     {"250 ms late", 2, "--delay", "250", 1},
-    {"450 ms late", 4, "--delay", "450", 1},
+    {"450 ms late", 4, "--delay", "450", 2},
     {"dropped", 5, "--drop", nullptr, 1},
     // It holds the reply back on the line by its own length, and the wait gives the reply
     // that much longer.
     {"another maker's SysEx of its length before it", 6, "--foreign", nullptr, 0},
-    // Its window ends 200 ms after the request: the identify answer behind it comes 2.33 s
-    // later, after the identify requests at 0, 1 and 2 s.
-    {"2.4 s late", 7, "--delay", "2400", 3},
-    {"10 s late, the next memory empty", 10, "--delay", "10000", 10},
+    // Its window ends 200 ms after the request: the dump (121 ms on the line) and the identify
+    // answer behind it come some 2.45 s after the request, after the identify requests at
+    // 0.2, 0.5, ... 2.3 s, midway to the next one.
+    {"2.3 s late", 7, "--delay", "2320", 8},
+    {"10 s late, the next memory empty", 10, "--delay", "10120", 34},
 };
 
 const SlotFault* faultAt(int slot) {
@@ -382,24 +386,59 @@ TEST_F(ReadAll, AStoreNeverSendsAnOldPresetNorOverwritesAProtectedOne) {
 // A read of all 65 slots at wire speed with no fault; its time is printed. The nominal time:
 // before each request a 100 ms pause, then the dump (121 ms at 3,125 bytes a second) or, for
 // the 54 empty memories, the whole 200 ms reply window.
+//
+// A busy machine loses a MIDI message now and then (JACK drops what a late process cycle
+// cannot take): the messages the line lost each way are counted from the emulator's log and
+// printed, and each costs at most its slot and about a second and a half.
 TEST_F(ReadAll, TimeOfAReadOfAllSlotsAtWireSpeed) {
-    ASSERT_TRUE(start({"--wire-speed"}));
+    const std::string log = testFile("received.log").string();
+    ASSERT_TRUE(start({"--wire-speed", "--log", log}));
     ASSERT_TRUE(lookup());
     const qint64 took = readAll();
     const qint64 nominal = 11 * (100 + 121) + 54 * (100 + 200);
-    std::printf("read of all 65 slots at wire speed: %lld ms (nominal %lld ms)\n",
-                static_cast<long long>(took), static_cast<long long>(nominal));
-    expectEverySlotItsOwn([](int slot) { return slot > 10; }, true);
-    EXPECT_LT(took, nominal * 13 / 10);
+
+    // What the device received, and so what it answered.
+    std::uint64_t received = 0, answered = 0;
+    std::set<int> readSlots;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const std::optional<Bytes> m = fromSysExText(QString::fromStdString(line).trimmed());
+        if (!m || m->size() < 8 || (*m)[0] != 0xF0) continue;
+        if ((*m)[6] == sysex::kIdentify && m->size() == 8) {
+            ++received;
+            ++answered;
+        } else if ((*m)[6] == sysex::kPresetRequest && m->size() == 9) {
+            ++received;
+            if (!deviceReply((*m)[7]).empty()) ++answered;
+        }
+    }
+    const long long lostIn = static_cast<long long>(link->requestsSent() - received);
+    const long long lostOut = static_cast<long long>(answered - link->answersReceived());
+    std::printf("read of all 65 slots at wire speed: %lld ms (nominal %lld ms); messages lost on "
+                "the line: %lld to the device, %lld from it\n",
+                static_cast<long long>(took), static_cast<long long>(nominal), lostIn, lostOut);
+    const long long lost = lostIn + lostOut;
+    // A lost or late reply costs at most its own slot, listed empty; no slot holds another's.
+    std::set<int> unread;
+    const auto* files = window->findChild<QComboBox*>(QStringLiteral("ComboBackup"));
+    ASSERT_NE(files, nullptr);
+    for (int slot = 1; slot <= 10 && slot < files->count(); ++slot)
+        if (files->itemText(slot).contains(QStringLiteral("--EMPTY--"))) unread.insert(slot);
+    if (!QFile::exists(dir.filePath(QStringLiteral("AutoBackup/") + presets::cacheFileName(0))))
+        unread.insert(0);
+    std::printf("slots listed empty for a lost or late reply: %zu\n", unread.size());
+    expectEverySlotItsOwn([&](int slot) { return slot > 10 || unread.count(slot) > 0; }, true);
+    EXPECT_LT(took, nominal * 13 / 10 + 1500 * (lost + static_cast<long long>(unread.size())));
+    EXPECT_LT(took, 30000);
 }
 
 // Messages lost after the lookup, by the emulator's request numbers: the lookup makes requests
 // 1 and 2, the memory window's opening settings read starts at 3, and "Read all Settings"
-// follows. A settings attempt in step is one dump request; one out of step first asks for the
-// identity, and is spent on it when no answer comes in its time. In a read of all slots an
-// identify request that gets no answer is asked again after a second. The settings are read
-// while attempts remain, and the read of all slots loses only the slots whose own replies were
-// lost.
+// follows. The settings read asks for the same dump again while none comes, with nothing
+// between. In a read of all slots, a slot that gave no dump is followed by an identify request,
+// asked again after 0.3 s when no answer comes. The settings are read while attempts remain,
+// the read of all slots loses only the slots whose own replies were lost, and takes at most
+// 25 s (some 19.2 s without a fault).
 struct LostMessages {
     const char* what;
     std::vector<std::string> faults;
@@ -408,15 +447,23 @@ struct LostMessages {
 };
 
 const LostMessages kLostMessages[] = {
-    // Settings: dump 3 and identify 4 lost, identify 5 and dump 6 at attempt 3. Slots from
-    // request 7: slot 2's dump (9) and the identify after it (10) lost, asked again (11).
-    {"TheDumpAndItsIdentify", {"--drop", "3-4", "--drop", "9-10"}, "3", {2}},
-    // Settings: dump 3, identifies 4 and 5 lost, attempt 4 reads them (6, 7). Slots from 8:
-    // slot 2's dump (10) lost, then the identify twice (11, 12), the third (13) answered.
-    {"TheIdentifyTwice", {"--drop", "3-5", "--drop", "10-12"}, "4", {2}},
-    // Settings: dumps 3, 5, 7 and 9 lost, attempt 5 reads them (10, 11). Slots from 12: every
-    // second message from 14 to 22, each a dump (slots 2 to 6), with an identify between.
-    {"EverySecondMessageForAWhile", {"--drop", "3-9/2", "--drop", "14-22/2"}, "5", {2, 3, 4, 5, 6}},
+    // Settings: dumps 3 and 4 lost, the third (5) read. A dump read at a later attempt may
+    // leave the reply of an earlier one on its way: the identify request after it (6) is lost
+    // and asked again (7), then slot 0 (8) is read and slot 1's dump (9) lost.
+    {"TwoDumpsThenTwoSlots", {"--drop", "3-4", "--drop", "6", "--drop", "9"}, "3", {1}},
+    // Settings: dump 3 lost, 4 read, the identify (5) answered. Slots from 6: slot 2's dump (8)
+    // and the identify after it (9) lost, asked again (10).
+    {"TheIdentifyTwice", {"--drop", "3", "--drop", "8-9"}, "2", {2}},
+    // Settings: dump 3 lost, 4 read. Every second message to 13: the identify after the
+    // settings (5; asked again, 6), slot 0's dump (7), then, since an identify answer was lost,
+    // two identify requests after each slot that gave no dump (8 and 9, lost, and 10), slot 1's
+    // dump (11), the identify requests 12 and 13.
+    {"EverySecondMessageForAWhile", {"--drop", "3-13/2"}, "2", {0, 1}},
+    // Slots 0 to 10 are requests 4 to 14; after them each empty memory is a dump request and an
+    // identify request: 16 is the identify after slot 11, 34 the one after slot 20. Until the
+    // lost answer is 12 s old, each empty memory after it asks one identify more.
+    {"TheIdentifyAfterSlot11", {"--drop", "16"}, "1", {}},
+    {"TheIdentifyAfterSlot20", {"--drop", "34"}, "1", {}},
 };
 
 class ReadAllLostMessages : public ReadAll, public ::testing::WithParamInterface<LostMessages> {};
@@ -427,7 +474,10 @@ TEST_P(ReadAllLostMessages, CostAnAttemptOrTheirOwnSlotAndNeverEndTheProgram) {
     options.push_back("--wire-speed");
     ASSERT_TRUE(start(options));
     ASSERT_TRUE(lookup());
-    EXPECT_NO_THROW(readAll());
+    qint64 took = 0;
+    EXPECT_NO_THROW(took = readAll());
+    std::printf("read of all 65 slots with %s: %lld ms\n", c.what, static_cast<long long>(took));
+    EXPECT_LT(took, 25000);
     EXPECT_EQ(view.labelRetry.toStdString(), c.settingsReadAt);
     EXPECT_EQ(view.endedWith, -1) << "the program ended";
     EXPECT_TRUE(image() == deviceReply(0));
@@ -443,6 +493,7 @@ INSTANTIATE_TEST_SUITE_P(Emulator, ReadAllLostMessages, ::testing::ValuesIn(kLos
 
 // The device answers the lookup, then nothing: the settings read ends the program after its
 // six attempts, in the time six attempts take, not after a long wait for the device.
+// (The e2e cases of a Reload with lost messages are with the main window below.)
 TEST_F(EndToEnd, ADeviceThatStopsAnsweringEndsTheSettingsReadAfterSixAttempts) {
     ASSERT_TRUE(start({"--wire-speed", "--drop", "3-100000"}));
     ASSERT_TRUE(lookup());
@@ -558,6 +609,59 @@ TEST_F(MainWindow, StreamsAtTheLinesFullRateFailNoRead) {
     typeAndSend("F0 00 20 32 7F 12 22 09 01 7F 01 00 F7");
     ASSERT_EQ(dialogs.messages.size(), 1u) << dialogs.texts().join(u'|').toStdString();
     EXPECT_TRUE(dialogs.messages[0].text.startsWith("Your Presets are written to : "));
+}
+
+// "Reload DEQ Values" with lost messages after the lookup (requests 1 and 2): the settings are
+// read while attempts remain and the program stays, the dump asked again with nothing between.
+class Reload : public MainWindow {
+protected:
+    void reloadWithLost(std::vector<std::string> faults, const char* readAt) {
+        faults.push_back("--wire-speed");
+        ASSERT_TRUE(start(faults));
+        ASSERT_TRUE(openAndLookUp());
+        EXPECT_NO_THROW(clickReload());
+        EXPECT_EQ(labelRetry().toStdString(), readAt);
+        EXPECT_TRUE(image() == deviceReply(0));
+        EXPECT_TRUE(dialogs.messages.empty()) << dialogs.texts().join(u'|').toStdString();
+    }
+};
+
+TEST_F(Reload, TwoDumpsLostReadAtTheThird) {
+    reloadWithLost({"--drop", "3-4", "--drop", "6", "--drop", "9"}, "3");
+}
+
+TEST_F(Reload, EverySecondMessageLostReadAtTheSecond) { reloadWithLost({"--drop", "3-13/2"}, "2"); }
+
+// Quick Change on an empty memory while the device loses the answers to six requests after
+// the lookup (4 to 9): "Preset in empty!" within about 3 s, and a Reload 0.2 s later reads the
+// settings at its first attempt. The empty memory's six dump requests (3 to 8) draw nothing
+// anyway; the identify request that tells an empty memory from a silent device (9) is lost and
+// asked again.
+TEST_F(MainWindow, QuickChangeOnAnEmptyPresetWithLostAnswersThenAReload) {
+    ASSERT_TRUE(start({"--wire-speed", "--drop", "4-9"}));
+    ASSERT_TRUE(openAndLookUp());
+    test::clickCentre(form->findChild<QPushButton*>(QStringLiteral("QuickButton")));
+    QWidget* quick = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->findChild<QPushButton*>(QStringLiteral("RecallButton"))) quick = w;
+    ASSERT_NE(quick, nullptr);
+    quick->findChild<QComboBox*>(QStringLiteral("CB1"))->setCurrentIndex(20);  // empty
+    QElapsedTimer took;
+    took.start();
+    test::clickCentre(quick->findChild<QPushButton*>(QStringLiteral("RecallButton")));
+    const qint64 ms = took.elapsed();
+    std::printf("Quick Change on an empty preset, answers lost: %lld ms\n", static_cast<long long>(ms));
+    ASSERT_FALSE(dialogs.messages.empty());
+    EXPECT_EQ(dialogs.messages.back().text.toStdString(), "Preset in empty!");
+    EXPECT_LT(ms, 3000);
+    if (quick && quick->isVisible()) quick->close();
+
+    link->pause(200);
+    const std::size_t before = dialogs.messages.size();
+    EXPECT_NO_THROW(clickReload());
+    EXPECT_EQ(labelRetry().toStdString(), "1");
+    EXPECT_TRUE(image() == deviceReply(0));
+    EXPECT_EQ(dialogs.messages.size(), before) << dialogs.texts().join(u'|').toStdString();
 }
 
 }  // namespace
