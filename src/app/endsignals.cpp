@@ -24,6 +24,9 @@ volatile std::sig_atomic_t signalSocket = -1;
 struct sigaction previous[std::size(kSignals)];
 bool taken[std::size(kSignals)] = {};
 bool caught = false;
+// Set when the signals could not be caught: they were given back to their own handling, and
+// that stays so (the warning said so).
+bool givenUp = false;
 
 extern "C" void onEndSignal(int signal) {
     const int savedErrno = errno;
@@ -33,12 +36,27 @@ extern "C" void onEndSignal(int signal) {
     errno = savedErrno;
 }
 
+// The signals could not be caught: unblocks them (the launcher held them blocked, and blocked
+// they would end nothing at all) and says what they do now.
+void giveUp(int error) {
+    givenUp = true;
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int signal : kSignals) sigaddset(&held, signal);
+    ::sigprocmask(SIG_UNBLOCK, &held, nullptr);
+    qWarning("Veltrana: SIGTERM, SIGINT and SIGHUP cannot be caught (%s): each one not ignored "
+             "ends the program at once, without closing its MIDI ports.",
+             strerror(error));
+}
+
 }  // namespace
 
 bool EndSignals::catchSignals() {
     if (caught) return true;
+    if (givenUp) return false;
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, sockets) != 0) {
         sockets[0] = sockets[1] = -1;
+        giveUp(errno);
         return false;
     }
     signalSocket = sockets[1];
@@ -65,11 +83,7 @@ bool EndSignals::catchSignals() {
 int EndSignals::descriptor() { return sockets[0]; }
 
 EndSignals::EndSignals(QObject* parent) : QObject(parent) {
-    if (!catchSignals()) {
-        qWarning("Veltrana: SIGTERM, SIGINT and SIGHUP end the program without closing it: %s",
-                 strerror(errno));
-        return;
-    }
+    if (!catchSignals()) return;
     notifier_ = new QSocketNotifier(sockets[0], QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &EndSignals::readSignals);
 }

@@ -22,7 +22,9 @@ class EndSignals : public QObject {
     Q_OBJECT
 public:
     // Takes over the signals and unblocks them; what arrives is kept until an EndSignals reads
-    // it. Does nothing when they are taken over already. False when that is not possible.
+    // it. Does nothing when they are taken over already. False when that is not possible:
+    // then they are unblocked all the same, keep their own handling (an end at once) for the
+    // rest of the program, and a warning on stderr says so.
     static bool catchSignals();
 
     // Catches the signals unless that was done; emits received() on the window loop for

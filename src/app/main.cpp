@@ -13,6 +13,7 @@
 #include "platform/singleinstance.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 
 #include <cstdlib>
 #include <optional>
@@ -32,6 +33,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Veltrana"));
 
+    // SIGTERM, SIGINT and SIGHUP: made first, so undone last, once every MIDI port below is
+    // closed: a signal while they close waits in the socket, and the program ends with 0.
+    EndSignals endSignals;
     RealClock clock;  // declared before the MIDI host, which may run its timers
     std::optional<SingleInstance> instance(std::in_place);
     std::unique_ptr<MidiHost> host;
@@ -42,11 +46,13 @@ int main(int argc, char** argv) {
         host.reset();
         instance.reset();
     };
-    // SIGTERM, SIGINT and SIGHUP: once the main window is there, they end the program as its
-    // close box does, from wherever it is; before it, nothing is on to switch off.
+    // What a signal does: before the main window, end at once, as nothing is on to switch
+    // off; with it, end as its close box does, from wherever the program is; once the window
+    // loop has ended, nothing more: the end under way closes the ports and returns.
     Form1* window = nullptr;
-    EndSignals endSignals;
+    bool ending = false;
     QObject::connect(&endSignals, &EndSignals::received, [&] {
+        if (ending) return;
         if (window) {
             window->endAtOnce();
             return;  // an end under way goes on
@@ -85,6 +91,11 @@ int main(int argc, char** argv) {
 
     Form1 mainWindow(link, [&release](int) { release(); });
     window = &mainWindow;
+    // Before the window goes: from here on the ends below run whatever comes.
+    const auto windowGone = qScopeGuard([&] {
+        ending = true;
+        window = nullptr;
+    });
     mainWindow.start();
     return app.exec();
 }

@@ -117,6 +117,7 @@ void Form_RTA::buildControls() {
     bars_ = new MeterBars(kBands, kBarMax, Qt::Vertical, display);
     bars_->setObjectName(QStringLiteral("RTABar"));
     placeTw(bars_, kBarLeft, kBarTop, kBarW * kBands, kBarH);
+    keepControlsInsideFrame(display);  // below the caption
     connect(bars_, &MeterBars::hovered, this, &Form_RTA::showBand);
 
     channelMode_ = new QLabel(QStringLiteral("Stereo Link"), this);

@@ -1,6 +1,7 @@
 #include "ui.h"
 
 #include <QFrame>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -12,6 +13,17 @@ namespace veltrana {
 
 void placeTw(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+void keepControlsInsideFrame(QGroupBox* frame) {
+    const QList<QWidget*> controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QRect placed;
+    for (const QWidget* c : controls) placed |= c->geometry();
+    const QRect inside = frame->contentsRect();
+    if (placed.isEmpty() || (placed.top() >= inside.top() && placed.bottom() <= inside.bottom()))
+        return;
+    const int shift = inside.top() + (inside.height() - placed.height()) / 2 - placed.top();
+    for (QWidget* c : controls) c->move(c->x(), c->y() + shift);
 }
 
 void fixWindowSizeTw(QWidget* window, int width, int height) {

@@ -7,6 +7,7 @@
 #include <QScrollBar>
 #include <QString>
 
+class QGroupBox;
 class QKeyEvent;
 class QLabel;
 class QWidget;
@@ -18,6 +19,10 @@ constexpr int twips(int tw) { return (tw + 7) / 15; }
 
 // Places a widget at (left, top) with a size, all in twips (relative to its parent).
 void placeTw(QWidget* w, int left, int top, int width, int height);
+// Once a frame's controls are placed: when they reach beyond the space inside its border and
+// below its caption (here the caption stands above the border, not across it), moves them up
+// or down together, keeping their distances, to the middle of that space.
+void keepControlsInsideFrame(QGroupBox* frame);
 // Gives a window a fixed client size in twips (no resizing, no maximize button).
 void fixWindowSizeTw(QWidget* window, int width, int height);
 

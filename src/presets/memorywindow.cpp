@@ -71,6 +71,9 @@ const QString kFolderPrompt = QStringLiteral("Choose a Directory for your Preset
 const QString kNothingWritten = QStringLiteral("No Presets written.");
 const QString kWrittenTo = QStringLiteral("Your Presets are written to : ");
 const QString kCopiesFailed = QStringLiteral("These Presets could not be written : ");
+// Slots whose last dump could not be put into the cache: their file there is older, if any.
+const QString kNotCached = QStringLiteral(
+    "These Presets could not be kept on disk when they were read and are not written : ");
 const QString kWrongSize = QStringLiteral("File has not the correct size. It should be 378 Bytes");
 const QString kNotSysEx = QStringLiteral("File is not a SysEx-Message!");
 const QString kSaveFilter = QStringLiteral("Binary Settings (*.bin)|*.bin");
@@ -261,11 +264,11 @@ void Form_MEM::updateReadButtons() {
     for (QPushButton* b : {buutonAct_, buttonSave_, buttonBack1_, buttonRest_}) b->setEnabled(free);
 }
 
-QList<int> Form_MEM::cachedSlots() const {
-    QList<int> written;
+QList<int> Form_MEM::slotsCached(Cache state) const {
+    QList<int> which;
     for (int n = 0; n < kSlots; ++n)
-        if (cached_[n]) written << n;
-    return written;
+        if (cached_[n] == state) which << n;
+    return which;
 }
 
 void Form_MEM::updateChannelMode() {
@@ -314,11 +317,14 @@ void Form_MEM::readAllPresets() {
             if (firstUnread < 0) d = read.bytes;
         }
         slots_[n] = Slot{dumpReceived(d), dumpProtected(d)};
-        // A cache file that cannot be written only leaves that slot out of "Save all Presets".
-        if (slots_[n].present && !backupFolder_.isEmpty()) {
+        // A cache file that cannot be written (a full disk) leaves that slot out of "Save all
+        // Presets", which names it: the file there may hold an older dump of the slot.
+        if (slots_[n].present) {
             const QByteArray bytes(reinterpret_cast<const char*>(d.data()), qsizetype(d.size()));
-            if (writeFileSafely(QDir(backupFolder_).filePath(cacheFileName(n)), bytes).isEmpty())
-                cached_[n] = true;
+            const bool written =
+                !backupFolder_.isEmpty() &&
+                writeFileSafely(QDir(backupFolder_).filePath(cacheFileName(n)), bytes).isEmpty();
+            cached_[n] = written ? Cache::Written : Cache::Failed;
         }
         const std::pair<QComboBox*, PresetList> lists[] = {{comboLoad_, PresetList::Recall},
                                                             {comboSave_, PresetList::Store},
@@ -483,13 +489,16 @@ void Form_MEM::saveAllPresets() {
         dialogs.message(kNothingWritten, MsgButtons::Ok, MsgIcon::Information);
         return;
     }
-    const CopyResult result = copyCacheTo(backupFolder_, cachedSlots(), folder);
+    const CopyResult result = copyCacheTo(backupFolder_, slotsCached(Cache::Written), folder);
     QString text = result.copied.isEmpty() ? kNothingWritten : kWrittenTo + folder;
     MsgIcon icon = result.copied.isEmpty() ? MsgIcon::Information : MsgIcon::None;
-    if (!result.failed.isEmpty()) {
+    const std::pair<QString, QList<int>> notWritten[] = {
+        {kCopiesFailed, result.failed}, {kNotCached, slotsCached(Cache::Failed)}};
+    for (const auto& [why, which] : notWritten) {
+        if (which.isEmpty()) continue;
         QStringList names;
-        for (int slot : result.failed) names << presetCopyName(slot);
-        text += QStringLiteral("\n") + kCopiesFailed + names.join(QStringLiteral(", "));
+        for (int slot : which) names << presetCopyName(slot);
+        text += QStringLiteral("\n") + why + names.join(QStringLiteral(", "));
         icon = MsgIcon::Exclamation;
     }
     dialogs.message(text, MsgButtons::Ok, icon);

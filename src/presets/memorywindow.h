@@ -53,8 +53,12 @@ private:
     // The buttons that read the device: none while a request waits for its reply, "Read all
     // Settings" not while this window reads all slots.
     void updateReadButtons();
-    // The slots whose cache file a read of this window wrote, in slot order.
-    QList<int> cachedSlots() const;
+    // A slot's cache file, as the last read of this window that brought the slot's dump left
+    // it: none (no read brought one), written, or not written (the file there may hold an older
+    // dump of the slot).
+    enum class Cache { None, Written, Failed };
+    // The slots whose cache is in `state`, in slot order.
+    QList<int> slotsCached(Cache state) const;
     void updateChannelMode();
 
     void recallPreset();
@@ -79,10 +83,9 @@ private:
     QString backupFolder_;
     QString presetNameChars_;
     std::array<Slot, 65> slots_{};
-    // The cache as this window's reads left it: the slots whose file they wrote into
-    // cachedIn_. Files found there from before (a program that ended during a read) are
-    // none of them.
-    std::array<bool, 65> cached_{};
+    // The cache in cachedIn_ as this window's reads left it. Files found there from before (a
+    // program that ended during a read) count as none.
+    std::array<Cache, 65> cached_{};
     QString cachedIn_;
 
     QGroupBox* frameReadS_ = nullptr;

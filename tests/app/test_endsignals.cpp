@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -113,6 +115,37 @@ TEST(EndSignals, ReachAPauseAtOnce) {
     }
     EXPECT_LT(took.elapsed(), 1000);
     sender.join();
+}
+
+// The signals cannot be caught (no descriptor left for the socket pair) while they are held
+// blocked, as the launcher holds them: they are unblocked, the warning says that they now end
+// the program at once, and each one does. (In a child process: what failed stays so.)
+TEST(EndSignalsDeathTest, AFailedStartUnblocksTheSignalsAndSaysSo) {
+    for (const int signal : kEndSignals) {
+        SCOPED_TRACE(::sigabbrev_np(signal));
+        EXPECT_EXIT(
+            {
+                sigset_t held;
+                sigemptyset(&held);
+                for (const int s : kEndSignals) sigaddset(&held, s);
+                ::sigprocmask(SIG_BLOCK, &held, nullptr);
+                // Every descriptor below the limit is in use.
+                const int lowestFree = ::open("/dev/null", O_RDONLY);
+                ::close(lowestFree);
+                rlimit limit{};
+                ::getrlimit(RLIMIT_NOFILE, &limit);
+                limit.rlim_cur = rlim_t(lowestFree);
+                ::setrlimit(RLIMIT_NOFILE, &limit);
+
+                EndSignals endSignals;
+                if (EndSignals::descriptor() != -1) std::_Exit(2);
+                std::raise(signal);
+                std::_Exit(0);  // the signal ended nothing
+            },
+            testing::KilledBySignal(signal),
+            "SIGTERM, SIGINT and SIGHUP cannot be caught \\(Too many open files\\): each one not "
+            "ignored ends the program at once, without closing its MIDI ports\\.");
+    }
 }
 
 }  // namespace

@@ -462,6 +462,34 @@ TEST_F(MainWindowTest, WindowButtonsOpenTheirWindows) {
     }
 }
 
+// Every window the main window's buttons open, and the main window itself, found by clicking
+// each of its buttons: every control inside its frame and clear of the controls beside it.
+TEST_F(MainWindowTest, EveryWindowsControlsStandClearInTheirFrames) {
+    open(true);  // the developer view shows every button
+    clickCentre(button("LookDLP"));
+    expectControlsClear(form.get());
+    auto shown = [] {
+        QList<QWidget*> windows;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) windows << w;
+        return windows;
+    };
+    int opened = 0;
+    for (QPushButton* b : form->findChildren<QPushButton*>()) {
+        if (!b->isVisible() || !b->isEnabled()) continue;
+        const QList<QWidget*> before = shown();
+        clickCentre(b);
+        for (QWidget* w : shown()) {
+            if (before.contains(w)) continue;
+            SCOPED_TRACE(w->objectName().toStdString() + " (from " + b->objectName().toStdString() + ")");
+            ++opened;
+            expectControlsClear(w);
+            w->close();
+        }
+    }
+    EXPECT_GE(opened, 15) << "the buttons opened too few windows";
+}
+
 // Every text fits its control, in both views, with the device looked up.
 TEST_F(MainWindowTest, TextsFit) {
     for (bool developer : {false, true}) {

@@ -2,6 +2,7 @@
 
 #include "presets/dumps.h"
 #include "presets/presetlogic.h"
+#include "support/filesizelimit.h"
 #include "support/mouse.h"
 #include "support/notafile.h"
 #include "support/rig.h"
@@ -21,7 +22,15 @@
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRandomGenerator>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <map>
+#include <optional>
+
+// Texts in failure messages.
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 using namespace veltrana;
 using veltrana::presets::dumpName;
@@ -581,6 +590,121 @@ TEST_F(MemoryWindow, SaveAllCopiesTheCacheByteForByte) {
     EXPECT_TRUE(lastMessage().text.startsWith(
         "No Presets written.\nThese Presets could not be written : Preset_00.bin, Preset_01.bin"));
     EXPECT_TRUE(lastMessage().text.endsWith("Preset_10.bin"));
+}
+
+// "Save all Presets" copies a slot only as the last read that brought the slot's dump cached it,
+// and names each slot whose dump that read could not write to the cache: never an older dump
+// of a renamed preset. The user's case first (read, preset 5 renamed on the device, read again
+// on a full disk), then random rounds over seeds: presets renamed or emptied on the device, each
+// read with the cache writes of random slots failing, each round saved to a folder of its own.
+TEST_F(MemoryWindow, SaveAllCopiesOnlyWhatTheLastReadOfASlotCachedAndNamesTheRest) {
+    struct Round {
+        QSet<int> renamed, emptied, writeFails;
+    };
+    QSet<int> all;
+    for (int n = 0; n < 65; ++n) all << n;
+    const std::vector<Round> usersCase{{}, {{5}, {}, all}};
+
+    int saves = 0;
+    auto runRounds = [&](const std::vector<Round>& rounds) {
+        // What a save must copy: the dump of each slot's last read that brought one, unless
+        // that read could not cache it (then the slot is named).
+        std::map<int, Bytes> expected;
+        QSet<int> failed;
+        for (std::size_t r = 0; r < rounds.size(); ++r) {
+            SCOPED_TRACE(testing::Message() << "round " << r);
+            const Round& round = rounds[r];
+            for (int n : round.renamed) {
+                const QString name = QStringLiteral("RENAMED %1 R%2").arg(n).arg(r);
+                Bytes d = rig.device().memory(n);
+                if (d.empty()) d = makeDump(name, 1, rig.device().id(), n);
+                for (int i = 0; i < 16; ++i)
+                    d[360 + i] = std::uint8_t(i < name.size() ? name[i].toLatin1() : ' ');
+                rig.device().setMemory(n, d);
+            }
+            for (int n : round.emptied) rig.device().clearMemory(n);
+            for (int n = 0; n < 65; ++n) {
+                const Bytes& d = rig.device().memory(n);
+                if (d.empty()) continue;  // no dump: the slot keeps what an earlier read left
+                if (round.writeFails.contains(n)) {
+                    expected.erase(n);
+                    failed << n;
+                } else {
+                    expected[n] = d;
+                    failed.remove(n);
+                }
+            }
+
+            // A full disk for the slots of `writeFails`: each slot's dump is written between
+            // its request's wait and the next one, while the progress bar shows the slot.
+            std::optional<test::FileSizeLimit> fullDisk;
+            auto* progress = child<QProgressBar>("ProgressRead");
+            QObject hook;
+            QObject::connect(&rig.link, &DeviceLink::waitingChanged, &hook, [&](bool waiting) {
+                if (!waiting) return;
+                fullDisk.reset();
+                if (round.writeFails.contains(progress->value())) fullDisk.emplace(0);
+            });
+            test::clickCentre(child<QPushButton>("ButtonRead"));
+            fullDisk.reset();
+            ASSERT_TRUE(w->readingDone());
+            if (!rig.device().memory(5).empty()) {
+                EXPECT_EQ(list("ComboBackup")->itemText(5).mid(4),
+                          dumpName(rig.device().memory(5)))
+                    << "the list shows the device's name";
+            }
+
+            const QString folder = rig.path(QStringLiteral("saved-%1").arg(++saves));
+            QDir().mkpath(folder);
+            rig.dialogs.folders = {folder};
+            test::clickCentre(child<QPushButton>("ButtonBack2"));
+            EXPECT_EQ(rig.dialogs.folderPrompts.back(), "Choose a Directory for your Presets:");
+
+            QStringList copies;
+            for (const auto& [n, d] : expected) {
+                const QString name = QStringLiteral("Preset_%1.bin").arg(n, 2, 10, QLatin1Char('0'));
+                copies << name;
+                EXPECT_EQ(readFile(QDir(folder).filePath(name)), toBytes(d)) << n;
+            }
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files, QDir::Name), copies);
+            QString text = expected.empty() ? QStringLiteral("No Presets written.")
+                                             : "Your Presets are written to : " + folder;
+            if (!failed.isEmpty()) {
+                QList<int> which = failed.values();
+                std::sort(which.begin(), which.end());
+                QStringList names;
+                for (int n : which) names << QStringLiteral("Preset_%1.bin").arg(n, 2, 10, QLatin1Char('0'));
+                text += "\nThese Presets could not be kept on disk when they were read and are "
+                        "not written : " + names.join(", ");
+            }
+            EXPECT_EQ(lastMessage().text, text);
+            EXPECT_EQ(lastMessage().icon, failed.isEmpty() ? MsgIcon::None : MsgIcon::Exclamation);
+        }
+    };
+
+    {
+        SCOPED_TRACE("the user's case");
+        runRounds(usersCase);
+    }
+    for (quint32 seed = 1; seed <= 6; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        ASSERT_TRUE(w->close());
+        delete w;
+        open();
+        QRandomGenerator random(seed);
+        std::vector<Round> rounds(4);
+        for (Round& round : rounds) {
+            for (int n = 1; n <= 12; ++n) {
+                const int draw = random.bounded(10);
+                if (draw < 3) round.renamed << n;
+                else if (draw == 3) round.emptied << n;
+            }
+            for (int n = 0; n <= 12; ++n)
+                if (random.bounded(3) == 0) round.writeFails << n;
+        }
+        runRounds(rounds);
+        if (HasFatalFailure()) return;
+    }
 }
 
 TEST_F(MemoryWindow, ClosingWaitsForTheReadAndDeletesOnlyTheCache) {

@@ -61,10 +61,10 @@ constexpr int kValueLeft = 5280, kValueWidth = 495;
 constexpr int kDesignWidth = 14055, kOpenWidth = 12490, kHeight = 6720;
 
 // The frames' captions and options are set a little narrower, so that "Attack Time (ms) :"
-// fits before the bars; the value labels condensed, so that "+14.5 dB" fits its box.
+// ends clear of its bar's arrow; the value labels condensed, so that "+14.5 dB" fits its box.
 QFont frameFont() {
     QFont font = sansFont(8);
-    font.setStretch(84);
+    font.setStretch(80);
     return font;
 }
 QFont valueFont() {
@@ -201,6 +201,8 @@ void Form_DEQ::buildFrame(Side side) {
         });
         options_[side][m] = option;
     }
+    // The rows at the design's distances, below the frame's caption.
+    keepControlsInsideFrame(frame);
 }
 
 bool Form_DEQ::stereoLink() const {

@@ -189,6 +189,7 @@ void Form_PEQ::buildControls() {
     saveButton_->setEnabled(false);
     placeTw(saveButton_, 8520, 1320, 1095, 375);
     connect(saveButton_, &QPushButton::clicked, this, &Form_PEQ::saveBand);
+    keepControlsInsideFrame(frame_);  // the rows below the frame's caption
 
     for (Side side : {Side::Left, Side::Right}) {
         auto* view = new QTreeWidget(this);

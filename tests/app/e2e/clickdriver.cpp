@@ -7,8 +7,13 @@
 //   peq-load "PEQ", then "Load Setting": OK in the     "peq: loading", and once the load
 //            box that asks, the file VELTRANA_TEST_PEQ  returned "peq: loaded"
 //            chosen in the file dialog
+//   close    the main window closed, as its close box    "close: done" once the close returned
+//            closes it
 // and, whenever a message box shows, "box: <its text>". The step "boxes" alone only watches the
 // boxes, also those the program shows before its main window.
+// With VELTRANA_TEST_HOLD_PORTS naming a FIFO, the first MIDI client the program closes
+// (jack_client_close) after the step "close" reports "ports: closing" and holds there until a
+// byte comes through the FIFO; each close after that step reports "ports: closed" when done.
 // The program itself is the one that ships: nothing of it is changed.
 
 #include "support/mouse.h"
@@ -20,9 +25,18 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// The step "close" has begun: the program's end is under way.
+bool closing = false;
 
 void report(const QString& line) {
     std::printf("%s\n", qPrintable(line));
@@ -106,6 +120,10 @@ void runSteps(const QStringList& steps) {
             report(QStringLiteral("peq: loading"));
             if (!clickButton(peq, "LoadLocal")) return;
             report(QStringLiteral("peq: loaded"));
+        } else if (step == QLatin1String("close")) {
+            closing = true;
+            form->close();
+            report(QStringLiteral("close: done"));
         } else {
             report(QStringLiteral("unknown step: ") + step);
             return;
@@ -148,3 +166,24 @@ void startDriver() {
 }  // namespace
 
 Q_COREAPP_STARTUP_FUNCTION(startDriver)
+
+// Taken over from the JACK library, which does the work.
+extern "C" int jack_client_close(void* client) {
+    using Close = int (*)(void*);
+    static const Close realClose =
+        reinterpret_cast<Close>(::dlsym(RTLD_NEXT, "jack_client_close"));
+    if (!closing) return realClose(client);
+    static bool held = false;
+    if (const char* fifo = std::getenv("VELTRANA_TEST_HOLD_PORTS"); fifo && !held) {
+        held = true;
+        const int fd = ::open(fifo, O_RDWR | O_CLOEXEC);  // open at once, the test writes later
+        report(QStringLiteral("ports: closing"));
+        char byte = 0;
+        while (fd >= 0 && ::read(fd, &byte, 1) < 0 && errno == EINTR) {
+        }
+        if (fd >= 0) ::close(fd);
+    }
+    const int result = realClose(client);
+    report(QStringLiteral("ports: closed"));
+    return result;
+}

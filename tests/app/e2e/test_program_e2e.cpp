@@ -15,6 +15,7 @@
 #include "support/endcount.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,6 +62,29 @@ bool waitUntil(const std::function<bool()>& done, milliseconds timeout) {
 }
 
 std::string signalName(int signal) { return std::string("SIG") + ::sigabbrev_np(signal); }
+
+// A signal sent to the process waits to be taken (on the process or one of its threads).
+bool signalPending(pid_t pid) {
+    auto pending = [](const std::string& status) {
+        std::istringstream in(status);
+        for (std::string line; std::getline(in, line);)
+            if ((line.rfind("SigPnd:", 0) == 0 || line.rfind("ShdPnd:", 0) == 0) &&
+                line.find_first_not_of("0\t ", 7) != std::string::npos)
+                return true;
+        return false;
+    };
+    const fs::path proc = "/proc/" + std::to_string(pid);
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator(proc / "task", error))
+        if (pending(readTextFile((task.path() / "status").string()))) return true;
+    return false;
+}
+
+std::size_t countOf(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
 
 std::string onText(veltrana::Stream stream) { return text(veltrana::StreamSwitch(stream, 1, true)); }
 std::string offText(veltrana::Stream stream) { return text(veltrana::StreamSwitch(stream, 1, false)); }
@@ -144,6 +168,12 @@ public:
     }
 
     std::string logPath() const { return (dir_ / "emulator.log").string(); }
+    // Makes the FIFO `name` in the session's folder; its path.
+    std::string fifo(const std::string& name) const {
+        const fs::path path = dir_ / name;
+        EXPECT_EQ(::mkfifo(path.c_str(), 0600), 0) << path;
+        return path.string();
+    }
     // Writes `content` into the file `name` of the session's folder; its path.
     std::string writeFile(const std::string& name, const std::string& content) const {
         const fs::path path = dir_ / name;
@@ -313,6 +343,31 @@ TEST_F(ProgramOverJack, EndsPromptlyInsideAReplyWaitOrAMessageBox) {
             EXPECT_EQ(Session::endWith(*first, SIGTERM), 0) << first->output();
         }
         ASSERT_TRUE(startEmulatorFor(*session, {}));
+        session->startAgainAndLookUp();
+    }
+}
+
+// A signal while the program, its main window closed, closes its MIDI clients: it waits until
+// they are closed, and the program ends with 0 as it would have without it; the next start
+// finds the device. The click driver holds the first close until the test lets it go on.
+TEST_F(ProgramOverJack, ASignalWhileThePortsCloseAtTheEndWaitsForThem) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signalName(signal));
+        const auto session = newSession();
+        ASSERT_TRUE(startEmulatorFor(*session, {}));
+        const std::string hold = session->fifo("hold");
+        ChildProcess& program =
+            session->startProgram("lookup,close", {"VELTRANA_TEST_HOLD_PORTS=" + hold});
+        ASSERT_TRUE(program.waitForOutput("ports: closing", kLookupTime)) << program.output();
+        ::kill(program.pid(), signal);
+        // Taken by the program (or its end) before the close goes on.
+        ASSERT_TRUE(waitUntil([&] { return !signalPending(program.pid()); }, kPromptly));
+        if (const int fd = ::open(hold.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+            EXPECT_EQ(::write(fd, "x", 1), 1);
+            ::close(fd);
+        }
+        EXPECT_EQ(program.wait(kPromptly), 0) << program.output();
+        EXPECT_EQ(countOf(program.output(), "ports: closed"), 2) << program.output();
         session->startAgainAndLookUp();
     }
 }

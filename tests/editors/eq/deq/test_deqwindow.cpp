@@ -12,7 +12,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyle>
-#include <QStyleOptionGroupBox>
 #include <QTabBar>
 #include <QTabWidget>
 #include <algorithm>
@@ -591,9 +590,9 @@ TEST_F(DeqWindowTest, ScreenLoaderButtonOpensTheScreenLoader) {
 
 // ---- layout ----------------------------------------------------------------------------------
 
-// Each row of the two frames stands at its design height (twips from the frame's top), and
-// the frame's caption, where the style draws it, ends above the first row.
-TEST_F(DeqWindowTest, RowsStandAtTheirDesignHeightsBelowTheCaption) {
+// Each row of the two frames keeps its design distance from the first row (twips), all its
+// controls at one height, and the rows stand inside the frame, below its caption.
+TEST_F(DeqWindowTest, RowsKeepTheirDesignDistancesInsideTheFrame) {
     struct Row {
         const char* caption;
         int k;  // the bar with its value label, or -1: the mode options
@@ -608,6 +607,7 @@ TEST_F(DeqWindowTest, RowsStandAtTheirDesignHeightsBelowTheCaption) {
     open(true);
     for (Side side : {L, R}) {
         QGroupBox* f = frame(side);
+        const int firstRow = bar(side, 0)->y();
         for (const Row& row : rows) {
             SCOPED_TRACE(testing::Message() << (side == L ? "left " : "right ") << row.caption);
             std::vector<QWidget*> controls;
@@ -622,19 +622,12 @@ TEST_F(DeqWindowTest, RowsStandAtTheirDesignHeightsBelowTheCaption) {
             }
             for (QWidget* c : controls) {
                 EXPECT_EQ(c->parentWidget(), f) << c->objectName().toStdString();
-                EXPECT_EQ(c->y(), twips(row.top)) << c->objectName().toStdString();
+                EXPECT_EQ(c->y() - firstRow, twips(row.top) - twips(240))
+                    << c->objectName().toStdString();
             }
         }
-        QStyleOptionGroupBox caption;
-        caption.initFrom(f);
-        caption.text = f->title();
-        caption.textAlignment = f->alignment();
-        caption.lineWidth = 1;
-        caption.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
-        const QRect drawn =
-            f->style()->subControlRect(QStyle::CC_GroupBox, &caption, QStyle::SC_GroupBoxLabel, f);
-        EXPECT_LE(drawn.bottom(), bar(side, 0)->y() - 1) << "the caption covers the first row";
     }
+    test::expectControlsClear(window);
 }
 
 // ---- what users see -----------------------------------------------------------------------
@@ -647,6 +640,7 @@ TEST_F(DeqWindowTest, TextsFit) {
         const int widest[] = {1, 60, 10, 200, 255, 600, 11};  // "+14.5 dB" .. "3/2"
         for (int k = 0; k < Form_DEQ::kBars; ++k) bar(L, k)->setValue(widest[k]);
         test::expectTextsFit(window);
+        test::expectControlsClear(window);
         delete window;
     }
 }
