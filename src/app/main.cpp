@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/qtdialogs.h"
 #include "platform/helpfile.h"
+#include "platform/inputgate.h"
 #include "platform/registry.h"
 #include "platform/savedsettings.h"
 #include "platform/singleinstance.h"
@@ -88,6 +89,9 @@ int main(int argc, char** argv) {
     endSignals.readSignals();
     DeviceLink link(*host, clock, settings, dialogs);
     applyStartState(state, link);
+    // While a request waits for its reply, the user's clicks and keys wait for it to end.
+    InputGate gate;
+    gate.follow(link);
 
     Form1 mainWindow(link, [&release](int) { release(); });
     window = &mainWindow;

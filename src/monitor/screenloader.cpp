@@ -15,6 +15,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QBuffer>
 
@@ -198,11 +199,16 @@ void Form_SCREEN::ComboPage_Click(int row) {
 void Form_SCREEN::ButtonGet_Click() {
     // Another request waits (a click inside its wait): the picture stays as it is.
     if (refusedWhileWaiting(link_)) return;
+    // The window may be closed, and discarded, while events run: nothing of it is touched then.
+    const QPointer<Form_SCREEN> self(this);
+    DeviceLink& link = link_;
     // A running level or analyser stream would mix its frames into the reply.
-    link_.stopStreams();
-    link_.pumpEvents();
-    link_.pause(200);
-    const std::vector<std::uint8_t> bytes = link_.DEQReadScreen();
+    link.stopStreams();
+    link.pumpEvents();
+    if (!self) return;
+    link.pause(200);
+    const std::vector<std::uint8_t> bytes = link.DEQReadScreen();
+    if (!self) return;
     DEQPaintScreen(DEQScreenMakeBin(bytes), screen_, back_);
     showScreen();
 }

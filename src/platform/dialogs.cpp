@@ -67,13 +67,14 @@ std::optional<QString> takeFile(std::deque<std::optional<QString>>& files) {
 
 std::optional<QString> ScriptedDialogs::fileDialog(const FileRequest& request) {
     fileRequests.push_back(request);
+    if (files.empty() && fileAnswer) return fileAnswer(request);
     return takeFile(files);
 }
 
 QString ScriptedDialogs::browseForFolder(QWidget* owner, const QString& prompt) {
     Q_UNUSED(owner);
     folderPrompts.push_back(prompt);
-    if (folders.empty()) return {};
+    if (folders.empty()) return folderAnswer ? folderAnswer(prompt) : QString();
     const QString folder = folders.front();
     folders.pop_front();
     return folder;

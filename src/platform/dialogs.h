@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -93,7 +94,7 @@ QStringList qtFileFilters(const QString& filter);
 
 // Test double: records what was asked and gives queued answers.
 // With no answer queued, a message box answers with its first button (OK or Yes) and a
-// file or folder dialog is cancelled.
+// file or folder dialog asks `fileAnswer` or `folderAnswer`, or is cancelled when none is set.
 class ScriptedDialogs : public Dialogs {
 public:
     MsgResult message(const MessageRequest& request) override;
@@ -104,6 +105,8 @@ public:
     std::deque<MsgResult> answers;
     std::deque<std::optional<QString>> files;  // answers for saveFile and openFile
     std::deque<QString> folders;
+    std::function<std::optional<QString>(const FileRequest&)> fileAnswer;
+    std::function<QString(const QString& prompt)> folderAnswer;
 
     std::vector<MessageRequest> messages;  // every box shown, in order
     std::vector<FileRequest> fileRequests;  // every file dialog, with its kind and options

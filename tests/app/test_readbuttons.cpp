@@ -1,5 +1,6 @@
 // The main window's buttons that start a device read, while a request of another window waits
-// for its reply (the screen loader stands beside the main window and leaves its buttons on).
+// for its reply (the screen loader stands beside the main window and leaves its buttons on):
+// they show off, and a click at one runs once that request has ended.
 
 #include <QApplication>
 #include <QPushButton>
@@ -26,7 +27,7 @@ int openWindows() {
     return n;
 }
 
-TEST_F(MainWindowTest, ReadButtonsAreOffWhileTheScreenLoaderReads) {
+TEST_F(MainWindowTest, ReadButtonsClickedWhileTheScreenLoaderReadsRunAfterIt) {
     open();
     clickCentre(button("LookDLP"));
     ASSERT_TRUE(form->mainButtonsEnabled());
@@ -38,7 +39,7 @@ TEST_F(MainWindowTest, ReadButtonsAreOffWhileTheScreenLoaderReads) {
     rig.clearSent();
     const int windowsBefore = openWindows();
 
-    insideTheWait(
+    const QStringList sentInside = insideTheWait(
         rig, [&] { clickCentre(screen->findChild<QPushButton*>(QStringLiteral("ButtonGet"))); },
         [&] {
             for (const char* name : kReadButtons) EXPECT_FALSE(button(name)->isEnabled()) << name;
@@ -49,13 +50,21 @@ TEST_F(MainWindowTest, ReadButtonsAreOffWhileTheScreenLoaderReads) {
             EXPECT_EQ(openWindows(), windowsBefore);
         });
 
-    // Only the screen was asked for; nothing else opened or was told.
-    EXPECT_EQ(rig.sent(), QStringList{"F0 00 20 32 00 12 76 F7"});
-    EXPECT_EQ(openWindows(), windowsBefore);
+    // Only the screen was asked for while it was read; then the settings were read again and
+    // the memory window opened, reading them once more, and nothing was told.
+    EXPECT_TRUE(withoutRequests(sentInside, {kIdentifyFunction, kScreenFunction}).isEmpty())
+        << sentInside.join('\n').toStdString();
+    const QString settingsRequest = QStringLiteral("F0 00 20 32 7F 12 60 00 F7");
+    ASSERT_GE(rig.sent().size(), 3);
+    EXPECT_EQ(rig.sent().mid(0, 3),
+              (QStringList{"F0 00 20 32 00 12 76 F7", settingsRequest, settingsRequest}));
+    EXPECT_EQ(openWindows(), windowsBefore + 1);
     EXPECT_TRUE(rig.dialogs.messages.empty());
-    for (const char* name : kReadButtons) EXPECT_TRUE(button(name)->isEnabled()) << name;
+    EXPECT_FALSE(form->mainButtonsEnabled()) << "the memory window holds them";
     EXPECT_FALSE(button("LookDLP")->isEnabled()) << "found: no second lookup";
-    screen->close();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != form.get()) w->close();
+    for (const char* name : kReadButtons) EXPECT_TRUE(button(name)->isEnabled()) << name;
 }
 
 }  // namespace

@@ -119,9 +119,9 @@ TEST(PresetNoAnswer, SaveAndQuickChangeSayTheDeviceDoesNotAnswer) {
     }
 }
 
-// "Read all Settings" clicked while the window's opening read still waits for the settings:
-// the button is off, no slot is listed, none asked.
-TEST_F(MemoryWindowReads, ReadAllIsOffWhileTheWindowsOpeningReadWaits) {
+// "Read all Settings" clicked while the window's opening read still waits for the settings: the
+// button shows off, no slot is asked while it waits, and once it has ended all slots are read.
+TEST_F(MemoryWindowReads, ReadAllClickedWhileTheWindowsOpeningReadWaitsRunsAfterIt) {
     rig.device().setReplyDelay(150);  // within the dump's 200 ms, but the user is quicker
     memory = new Form_MEM(rig.link);
     memory->show();
@@ -134,12 +134,14 @@ TEST_F(MemoryWindowReads, ReadAllIsOffWhileTheWindowsOpeningReadWaits) {
             test::clickCentre(readAll);
         });
 
-    EXPECT_EQ(rig.sent().filter(kPresetRequest), QStringList{"F0 00 20 32 7F 12 60 00 F7"});
-    EXPECT_EQ(named<QComboBox>(memory, "ComboLoad")->count(), 0);
+    // The opening read first, then slots 00 to 64 in order.
+    QStringList expected{"F0 00 20 32 7F 12 60 00 F7"};
+    for (int slot = 0; slot <= 64; ++slot)
+        expected << QStringLiteral("F0 00 20 32 7F 12 60 %1 F7").arg(slot, 2, 16, QLatin1Char('0')).toUpper();
+    EXPECT_EQ(rig.sent().filter(kPresetRequest), expected);
+    EXPECT_EQ(named<QComboBox>(memory, "ComboLoad")->count(), 65);
     EXPECT_TRUE(rig.dialogs.messages.empty());
     EXPECT_TRUE(readAll->isEnabled());
-    test::clickCentre(readAll);
-    EXPECT_EQ(named<QComboBox>(memory, "ComboLoad")->count(), 65);
 }
 
 // Cache files that no read of this window wrote (a program ended by a signal while reading

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPointF>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyle>
@@ -14,14 +15,16 @@
 
 namespace veltrana::test {
 
-// A left click at `p` in the widget's own coordinates.
+// A left click at `p` in the widget's own coordinates. What the press does may close the
+// widget's window (a tab that reads the device as it is pressed): the release then goes nowhere.
 inline void click(QWidget* w, QPointF p) {
+    const QPointer<QWidget> target(w);
     QMouseEvent press(QEvent::MouseButtonPress, p, w->mapToGlobal(p), Qt::LeftButton,
                       Qt::LeftButton, Qt::NoModifier);
     QMouseEvent release(QEvent::MouseButtonRelease, p, w->mapToGlobal(p), Qt::LeftButton,
                         Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(w, &press);
-    QApplication::sendEvent(w, &release);
+    if (target) QApplication::sendEvent(w, &release);
 }
 
 // A left click in the middle of the widget.

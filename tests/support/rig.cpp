@@ -33,6 +33,7 @@ Rig::Rig(int deviceId)
       settings(dir.filePath(QStringLiteral("settings.ini"))),
       link(host, clock, settings, dialogs, &view) {
     link.AppFolder = dir.path() + QLatin1Char('/');
+    gate.follow(link);
 }
 
 void Rig::lookup() {

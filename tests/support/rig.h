@@ -8,6 +8,7 @@
 #include "link/emulated/emulatedhost.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/inputgate.h"
 #include "platform/savedsettings.h"
 
 #include <QSet>
@@ -52,6 +53,8 @@ struct Rig {
     ScriptedDialogs dialogs;
     RecordingView view;
     DeviceLink link;
+    // As in the program: the user's input waits while a request waits.
+    InputGate gate;
 
     emulator::Device& device() { return host.device(); }
 

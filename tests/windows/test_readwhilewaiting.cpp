@@ -1,13 +1,15 @@
 // Clicks made while another window's request waits for its reply. The waits keep every window
-// clickable, so the user can reach a read button of another window inside one: that button is
-// off for as long as the wait lasts, no read starts from it, and nothing is listed, stored,
-// sent or filled from a request that was not made.
+// on the screen, so the user can reach a read button of another window inside one: that button
+// shows off for as long as the wait lasts, the click waits for the wait to end and then runs
+// whole, the other request is not spoiled, and nothing is listed, stored, sent or filled from a
+// request that was not made.
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QPushButton>
 #include <functional>
 #include <memory>
@@ -87,10 +89,14 @@ class ReadWhileWaiting : public ::testing::Test {
         return w;
     }
 
-    // Clicks `button` at its middle and, within a second, `inside` while its request waits.
+    // Clicks `button` at its middle and, within a second, `inside` while its request waits
+    // (the screen read's, or a dump read's). What was sent from `inside` on until that wait
+    // ended, but the waiting read's own requests, comes into sentInside.
     void clickAndInsideTheWait(QPushButton* button, const std::function<void()>& inside) {
-        test::insideTheWait(
-            rig, [button] { test::clickCentre(button); }, inside);
+        const bool screenRead = button->objectName() == QLatin1String("ButtonGet");
+        sentInside = test::withoutRequests(
+            test::insideTheWait(rig, [button] { test::clickCentre(button); }, inside),
+            {test::kIdentifyFunction, screenRead ? test::kScreenFunction : test::kDumpFunction});
     }
     void insideAScreenRead(const std::function<void()>& inside) {
         clickAndInsideTheWait(named(screen.get(), "ButtonGet"), inside);
@@ -112,22 +118,21 @@ class ReadWhileWaiting : public ::testing::Test {
 
     test::TestUserData userData;
     Rig rig;
+    QStringList sentInside;
     std::unique_ptr<Form_SCREEN> screen;
     std::vector<std::unique_ptr<QWidget>> windows;
 };
 
-// "Read Screen", then within a second "Read all Settings" in the memory window: the button is
-// off, and the lists stay as they were, whether they were read before or not.
-TEST_F(ReadWhileWaiting, ReadAllSettingsIsOffWhileTheScreenIsRead) {
+// "Read Screen", then within a second "Read all Settings" in the memory window: the button shows
+// off, no slot is asked while the screen comes, and once it has come all slots are read and
+// listed, whether they were read before or not.
+TEST_F(ReadWhileWaiting, ReadAllSettingsClickedWhileTheScreenIsReadRunsAfterIt) {
     for (const bool readBefore : {false, true}) {
         SCOPED_TRACE(readBefore ? "lists read before" : "lists not read yet");
         windows.clear();
         auto* memory = open<Form_MEM>();
         QPushButton* readAll = named(memory, "ButtonRead");
         if (readBefore) test::clickCentre(readAll);
-        const QStringList lists[] = {entries(memory, "ComboLoad"), entries(memory, "ComboSave"),
-                                     entries(memory, "ComboBackup")};
-        const bool framesOn = named<QGroupBox>(memory, "FrameBackup")->isEnabled();
         rig.clearSent();
 
         insideAScreenRead([&] {
@@ -135,24 +140,20 @@ TEST_F(ReadWhileWaiting, ReadAllSettingsIsOffWhileTheScreenIsRead) {
             test::clickCentre(readAll);
         });
         expectTheScreenCame();
-        EXPECT_EQ(presetRequests(), 0);
-        EXPECT_EQ(entries(memory, "ComboLoad"), lists[0]);
-        EXPECT_EQ(entries(memory, "ComboSave"), lists[1]);
-        EXPECT_EQ(entries(memory, "ComboBackup"), lists[2]);
-        EXPECT_EQ(named<QGroupBox>(memory, "FrameBackup")->isEnabled(), framesOn);
+        EXPECT_TRUE(sentInside.isEmpty()) << sentInside.join('\n').toStdString();
         EXPECT_TRUE(rig.dialogs.messages.empty());
-
-        // Once the screen has come the button reads all slots again.
-        EXPECT_TRUE(readAll->isEnabled());
-        test::clickCentre(readAll);
+        // The read of all slots came after the screen, whole.
+        EXPECT_EQ(presetRequests(), 65);
         EXPECT_EQ(entries(memory, "ComboLoad").size(), 65);
         EXPECT_EQ(entries(memory, "ComboLoad").value(3), "03: VOCAL           ");
+        EXPECT_TRUE(named<QGroupBox>(memory, "FrameBackup")->isEnabled());
+        EXPECT_TRUE(readAll->isEnabled());
     }
 }
 
 // Memory 01 holds the protected FLAT, but a late reply listed it empty. "Load Preset" into it
-// inside another read (the screen's, or a recall's settings read) never reaches the device;
-// afterwards the device's own memory refuses the load.
+// inside another read (the screen's, or a recall's settings read) sends nothing while that read
+// waits; once it has ended the load runs, and the device's own memory refuses it.
 TEST_F(ReadWhileWaiting, LoadPresetInsideAnotherReadNeverOverwritesAProtectedPreset) {
     const Bytes flat = rig.device().memory(1);
     ASSERT_EQ(flat[376], 2);
@@ -192,21 +193,16 @@ TEST_F(ReadWhileWaiting, LoadPresetInsideAnotherReadNeverOverwritesAProtectedPre
             EXPECT_FALSE(load->isEnabled());
             test::clickCentre(load);
         });
+        EXPECT_TRUE(sentInside.isEmpty()) << sentInside.join('\n').toStdString();
+        // After the other read: asked, the file chosen, and the device's memory decides.
+        EXPECT_EQ(rig.dialogs.fileRequests.size(), 1u);
+        ASSERT_FALSE(rig.dialogs.messages.empty());
+        EXPECT_EQ(rig.dialogs.messages.back().text, "Preset is write protected !");
+        EXPECT_FALSE(rig.dialogs.texts().contains(kAnotherReadRunning));
         EXPECT_TRUE(sentDumps().empty());
         EXPECT_EQ(rig.device().memory(1), flat);
-        EXPECT_TRUE(rig.dialogs.fileRequests.empty());
-        for (const QString& text : rig.dialogs.texts())
-            EXPECT_FALSE(text.startsWith("This overwrites Preset :1")) << text.toStdString();
     }
     expectTheScreenCame();
-
-    // After the reads: the device's memory decides.
-    rig.dialogs.files = {file};
-    rig.clearSent();
-    test::clickCentre(load);
-    EXPECT_EQ(rig.dialogs.messages.back().text, "Preset is write protected !");
-    EXPECT_TRUE(sentDumps().empty());
-    EXPECT_EQ(rig.device().memory(1), flat);
 }
 
 // A read asked for by code while another request waits (here the memory window's read of all
@@ -228,10 +224,10 @@ TEST_F(ReadWhileWaiting, AReadReachedInsideAnotherIsRefusedWithAWordAfterIt) {
     EXPECT_EQ(rig.dialogs.messages[0].icon, MsgIcon::Exclamation);
 }
 
-// Every button that reads the device, in every window, is off while another window's request
-// waits, a click at it sends nothing, and it is back once that request has ended. A window
-// opened inside the wait opens with it off.
-TEST_F(ReadWhileWaiting, EveryReadButtonIsOffInsideAnotherWindowsRead) {
+// Every button that reads the device, in every window, shows off while another window's request
+// waits, a click at it sends nothing while it waits, and it is back once that request has ended,
+// when the click runs. A window opened inside the wait opens with it off.
+TEST_F(ReadWhileWaiting, EveryReadButtonClickedInsideAnotherWindowsReadRunsAfterIt) {
     rig.settings.SaveSetting("ByteIdent", "StoredSetup", "F0 00 20");  // a snapshot exists
     struct Case {
         const char* window;
@@ -256,7 +252,6 @@ TEST_F(ReadWhileWaiting, EveryReadButtonIsOffInsideAnotherWindowsRead) {
         windows.clear();
         QWidget* window = c.openedInside ? nullptr : c.open();
         rig.clearSent();
-        const Bytes before = rig.device().current();
         insideAScreenRead([&] {
             if (c.openedInside) window = c.open();
             for (const char* name : c.buttons) {
@@ -266,33 +261,52 @@ TEST_F(ReadWhileWaiting, EveryReadButtonIsOffInsideAnotherWindowsRead) {
             }
         });
         expectTheScreenCame();
-        EXPECT_EQ(presetRequests(), 0);
-        EXPECT_TRUE(rig.writes().empty()) << "nothing filled back";
-        EXPECT_EQ(rig.device().current(), before);
-        EXPECT_TRUE(rig.dialogs.messages.empty());
-        for (const char* name : c.buttons) EXPECT_TRUE(named(window, name)->isEnabled()) << name;
+        EXPECT_TRUE(sentInside.filter(kPresetRequest).isEmpty())
+            << sentInside.join('\n').toStdString();
+        // Each click read the device once the screen had come: nothing was refused.
+        EXPECT_GE(presetRequests(), int(c.buttons.size()));
+        EXPECT_FALSE(rig.dialogs.texts().contains(kAnotherReadRunning));
+        if (window && window->isVisible()) {
+            for (const char* name : c.buttons) EXPECT_TRUE(named(window, name)->isEnabled()) << name;
+        }
         rig.dialogs.messages.clear();
     }
 }
 
-// The I/O window's ">> TO MONO" writes the channel mode and then reads the device back. Inside
-// another read its own read is not made: the window fills nothing from the old settings, and
-// the user is told once the other read has ended.
-TEST_F(ReadWhileWaiting, AnIoSwitchInsideAnotherReadSaysItsReadWasNotMade) {
-    auto* io = open<Form_IO>();
-    rig.clearSent();
-    insideAScreenRead([&] {
-        test::clickCentre(named(io, "ButtonLRS"));
+// The I/O window's ">> TO MONO" writes the channel mode and then reads the device back. Clicked
+// inside another read (the screen's, or the window's own reload), it sends nothing while that
+// read waits, then switches and reads back whole: the device is in dual mono and the window
+// shows it.
+TEST_F(ReadWhileWaiting, AnIoSwitchInsideAnotherReadSwitchesWholeAfterIt) {
+    for (const char* during : {"ButtonGet", "ReloadDEQValue"}) {
+        SCOPED_TRACE(during);
+        windows.clear();
+        Bytes stereo = rig.device().current();
+        stereo[359] = 1;
+        rig.device().setMemory(0, stereo);
+        auto* io = open<Form_IO>();
+        ASSERT_EQ(named<QLabel>(io, "labelLRS")->text(), "STEREO");
+        QWidget* reader = QLatin1String(during) == QLatin1String("ButtonGet")
+                              ? static_cast<QWidget*>(screen.get())
+                              : io;
+        rig.clearSent();
+        rig.dialogs.messages.clear();
+        clickAndInsideTheWait(named(reader, during),
+                              [&] { test::clickCentre(named(io, "ButtonLRS")); });
+        EXPECT_TRUE(sentInside.filter(QStringLiteral(" 12 22 ")).isEmpty())
+            << sentInside.join('\n').toStdString();
+        EXPECT_EQ(rig.writes().back(), (Rig::Write{11, 1, 1, 2}));
+        EXPECT_EQ(rig.device().current()[359], 0) << "dual mono";
+        EXPECT_EQ(named<QLabel>(io, "labelLRS")->text(), "MONO");
+        EXPECT_EQ(named(io, "ButtonLRS")->text(), ">> TO STEREO");
+        EXPECT_EQ(named<QLabel>(io, "ChannelMode")->text(), "Dual Mono");
         EXPECT_TRUE(rig.dialogs.messages.empty());
-    });
-    expectTheScreenCame();
-    EXPECT_EQ(presetRequests(), 0);
-    EXPECT_EQ(rig.writes(), (std::vector<Rig::Write>{{11, 1, 1, 2}}));  // the switch alone
-    EXPECT_EQ(rig.dialogs.texts(), QStringList{kAnotherReadRunning});
+    }
 }
 
-// And the other way round: "Read Screen" is off while an editor's reload waits.
-TEST_F(ReadWhileWaiting, ReadScreenIsOffWhileAnEditorReloads) {
+// And the other way round: "Read Screen" shows off while an editor's reload waits; clicked, the
+// screen is asked for once the reload has ended, and comes.
+TEST_F(ReadWhileWaiting, ReadScreenClickedWhileAnEditorReloadsRunsAfterIt) {
     auto* geq = open<Form_GEQR>();
     QPushButton* readScreen = named(screen.get(), "ButtonGet");
     rig.clearSent();
@@ -300,8 +314,9 @@ TEST_F(ReadWhileWaiting, ReadScreenIsOffWhileAnEditorReloads) {
         EXPECT_FALSE(readScreen->isEnabled());
         test::clickCentre(readScreen);
     });
-    EXPECT_FALSE(rig.sent().contains(QStringLiteral("F0 00 20 32 00 12 76 F7")));
-    EXPECT_EQ(lit(screen->screenImage()), 0);
+    EXPECT_FALSE(sentInside.contains(QStringLiteral("F0 00 20 32 00 12 76 F7")));
+    EXPECT_TRUE(rig.sent().contains(QStringLiteral("F0 00 20 32 00 12 76 F7")));
+    expectTheScreenCame();
     EXPECT_TRUE(rig.dialogs.messages.empty());
     EXPECT_TRUE(readScreen->isEnabled());
 }

@@ -427,7 +427,9 @@ void Form_IO::onMainInput(int index) {
     switch (index) {
         case 0:
             // The analogue input goes first; the rate the device then reports is shown (and
-            // written back when it differs from what the list showed).
+            // written back when it differs from what the list showed). Both or neither: not
+            // while another request waits.
+            if (refusedWhileWaiting(link_)) return;
             writeIoSetting(IoSettingId::MainInput, 0);
             if (!readDevice()) return;
             selectEntry(comboSR_, imageValue(link_, Param::SampleRate));
@@ -450,6 +452,8 @@ void Form_IO::onMainInput(int index) {
 }
 
 void Form_IO::onChannelModeButton() {
+    // The switch is read back at once: while another request waits, neither goes out.
+    if (refusedWhileWaiting(link_)) return;
     const Sequence running(this);
     // The device leaves stereo link on 2 and dual mono on 0.
     const QString shown = labelLRS_->text();
@@ -467,7 +471,7 @@ void Form_IO::onChannelModeButton() {
 }
 
 void Form_IO::onChannelModeList(int index) {
-    if (index < 0) return;
+    if (index < 0 || refusedWhileWaiting(link_)) return;
     const Sequence running(this);
     writeIoSetting(IoSettingId::ChannelMode, index);
     if (readDevice()) loadIoValues();

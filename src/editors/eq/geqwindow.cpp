@@ -177,11 +177,12 @@ void Form_GEQR::send(Param param, int channel, int band, int code) {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_GEQR::load() {
-    if (!link_.openingRead(this)) return;
-    link_.GeqSendEnabled = false;
-    link_.screenSwitch(modules::kGeq);  // before the controls are filled
+    DeviceLink& link = link_;
+    if (!link.openingRead(this)) return;
+    link.GeqSendEnabled = false;
+    link.screenSwitch(modules::kGeq);  // before the controls are filled
     showGeqFromImage();
-    link_.GeqSendEnabled = true;
+    link.GeqSendEnabled = true;
 }
 
 void Form_GEQR::showGeqFromImage() {
@@ -272,11 +273,11 @@ void Form_GEQR::setLinkChannels(bool on) {
 void Form_GEQR::reload() {
     if (refusedWhileWaiting(link_)) return;  // another request waits: nothing read or filled
     QPointer<Form_GEQR> self(this);
-    link_.GeqSendEnabled = false;
-    link_.GetSettingsFromDEQ();
-    if (!self) return;
-    showGeqFromImage();
-    link_.GeqSendEnabled = true;
+    DeviceLink& link = link_;
+    link.GeqSendEnabled = false;
+    link.GetSettingsFromDEQ();
+    if (self) showGeqFromImage();
+    link.GeqSendEnabled = true;
     if (self) setLinkChannels(false);
 }
 

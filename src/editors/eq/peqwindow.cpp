@@ -477,6 +477,9 @@ void Form_PEQ::openScreenLoader() {
 }
 
 void Form_PEQ::loadLocal() {
+    // The load reads the device before and after it writes: while another request waits,
+    // nothing is asked and nothing goes out.
+    if (refusedWhileWaiting(link_, kLoadTitle)) return;
     QPointer<Form_PEQ> self(this);
     const std::array<QPushButton*, 3> buttons = {loadButton_, storeButton_, reloadButton_};
     for (QPushButton* b : buttons) b->setEnabled(false);

@@ -338,6 +338,8 @@ void Form_REW::setWriting(bool on) {
 }
 
 void Form_REW::writeToDeq() {
+    // The write ends with a read of the device: while another request waits, nothing goes out.
+    if (refusedWhileWaiting(link_, kTitle)) return;
     const bool block = peqBlockWriteChosen(link_.settings());
     setWriting(true);  // the window cannot close before the write has ended
     if (!writeAllowed()) {
@@ -349,9 +351,10 @@ void Form_REW::writeToDeq() {
         writeRewBlock();
     else
         writeRewParams();
-    link_.GetSettingsFromDEQ();
+    const bool readBack = link_.GetSettingsFromDEQ();
     progress_->setValue(1);
     setWriting(false);  // "Write to DEQ" stays off until another file is translated
+    if (!readBack) return sayAnotherReadRuns(link_, kTitle);
     link_.dialogs().message(QStringLiteral("Ready!"));
 }
 

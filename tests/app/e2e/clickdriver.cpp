@@ -9,6 +9,24 @@
 //            chosen in the file dialog
 //   close    the main window closed, as its close box    "close: done" once the close returned
 //            closes it
+//   mode     nothing                                   "mode: <the main window's channel mode>"
+// Clicks made while a read waits (inside its wait: once the button that started it is off),
+// each step then letting the program run for VELTRANA_TEST_SETTLE_MS (default 3000); but
+// screen-close, they answer every box with OK or Yes and every file dialog with
+// VELTRANA_TEST_FILE:
+//   screen-close  "Screen Loader", "Read Screen", the     "screen: closed <n>", n = 1 ..
+//                 window closed 300 ms later; again,     VELTRANA_TEST_REPEAT (default 10)
+//                 as often as VELTRANA_TEST_REPEAT says
+//   io-screen     "Screen Loader", "FBD/IO/Settings",    "io: <the switch's label, its button,
+//                 "Read Screen", inside it the switch     the window's channel mode>"
+//                 (">> TO MONO")
+//   io-reload     "FBD/IO/Settings", its "Reload DEQ     the same
+//                 Values", inside it the switch
+//   rew-write     "Screen Loader", "REW-Import", "Load    "rew: written"
+//                 REW-Data", "Read Screen", inside it
+//                 "Write to DEQ"
+//   peq-screen    "Screen Loader", "PEQ", "Read Screen",  "peq: written"
+//                 inside it "Load Setting"
 // and, whenever a message box shows, "box: <its text>". The step "boxes" alone only watches the
 // boxes, also those the program shows before its main window.
 // With VELTRANA_TEST_HOLD_PORTS naming a FIFO, the first MIDI client the program closes
@@ -18,8 +36,11 @@
 
 #include "support/mouse.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
@@ -90,6 +111,67 @@ void answerPeqLoad(const QString& path) {
     timer->start(50);
 }
 
+// Answers every box with OK (or Yes) and every file dialog with `path`, while they show; each
+// box is reported before it is answered.
+void answerEverything(const QString& path) {
+    auto* timer = new QTimer(qApp);
+    QObject::connect(timer, &QTimer::timeout, [path] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible()) continue;
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && !box->buttons().isEmpty()) {
+                QAbstractButton* yes = box->button(QMessageBox::Ok);
+                if (!yes) yes = box->button(QMessageBox::Yes);
+                if (!yes) yes = box->buttons().first();
+                report(QStringLiteral("box: ") + box->text());
+                veltrana::test::clickCentre(yes);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(path);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+            }
+        }
+    });
+    timer->start(50);
+}
+
+// Lets the program run for a while: what the user did inside a wait runs now.
+void settle() {
+    QEventLoop loop;
+    QTimer::singleShot(qEnvironmentVariableIntValue("VELTRANA_TEST_SETTLE_MS") > 0
+                           ? qEnvironmentVariableIntValue("VELTRANA_TEST_SETTLE_MS")
+                           : 3000,
+                       &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QWidget* named(QWidget* window, const char* name) {
+    for (QWidget* w : window ? window->findChildren<QWidget*>(QLatin1String(name)) : QList<QWidget*>{})
+        if (w->window() == window) return w;
+    report(QStringLiteral("missing: %1").arg(QLatin1String(name)));
+    return nullptr;
+}
+
+// Clicks `start`, and `inside` as soon as `start` is off (its read waits), once.
+void clickInsideItsWait(QWidget* start, QWidget* inside) {
+    if (!start || !inside) return;
+    const QPointer<QWidget> target(inside), starter(start);
+    auto* poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, [poll, target, starter] {
+        if (starter && starter->isEnabled()) return;
+        poll->deleteLater();
+        poll->stop();
+        if (target) veltrana::test::clickCentre(target);
+    });
+    poll->start(2);
+    veltrana::test::clickCentre(start);
+}
+
+QString text(QWidget* w) {
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text();
+    return {};
+}
+
 void runSteps(const QStringList& steps) {
     QWidget* form = mainWindow();
     if (!form) {
@@ -124,6 +206,55 @@ void runSteps(const QStringList& steps) {
             closing = true;
             form->close();
             report(QStringLiteral("close: done"));
+        } else if (step == QLatin1String("mode")) {
+            report(QStringLiteral("mode: ") + text(named(form, "ChannelMode")));
+        } else if (step == QLatin1String("screen-close")) {
+            const int repeat = qEnvironmentVariableIsSet("VELTRANA_TEST_REPEAT")
+                                   ? qMax(1, qEnvironmentVariableIntValue("VELTRANA_TEST_REPEAT"))
+                                   : 10;
+            for (int i = 1; i <= repeat && alive; ++i) {
+                if (!clickButton(form, "ScreenButton")) return;
+                const QPointer<QWidget> screen = openWindow(form, "Screen-Loader");
+                if (!screen) return;
+                QTimer::singleShot(300, screen, [screen] {
+                    if (screen) screen->close();
+                });
+                if (!clickButton(screen, "ButtonGet")) return;
+                settle();
+                report(QStringLiteral("screen: closed %1%2")
+                           .arg(i)
+                           .arg(screen && screen->isVisible() ? QStringLiteral(" (still open)") : QString()));
+            }
+        } else if (step == QLatin1String("io-screen") || step == QLatin1String("io-reload")) {
+            answerEverything(qEnvironmentVariable("VELTRANA_TEST_FILE"));
+            QWidget* screen = nullptr;
+            if (step == QLatin1String("io-screen")) {
+                if (!clickButton(form, "ScreenButton")) return;
+                screen = openWindow(form, "Screen-Loader");
+            }
+            if (!clickButton(form, "IOButton")) return;
+            const QPointer<QWidget> io = openWindow(form, "I/O / FBD / General-Settings");
+            if (!io) return;
+            clickInsideItsWait(screen ? named(screen, "ButtonGet") : named(io, "ReloadDEQValue"),
+                               named(io, "ButtonLRS"));
+            settle();
+            if (!io) return;
+            report(QStringLiteral("io: %1, %2, %3")
+                       .arg(text(named(io, "labelLRS")), text(named(io, "ButtonLRS")),
+                            text(named(io, "ChannelMode"))));
+        } else if (step == QLatin1String("rew-write") || step == QLatin1String("peq-screen")) {
+            const bool rew = step == QLatin1String("rew-write");
+            answerEverything(qEnvironmentVariable("VELTRANA_TEST_FILE"));
+            if (!clickButton(form, "ScreenButton")) return;
+            QWidget* screen = openWindow(form, "Screen-Loader");
+            if (!clickButton(form, rew ? "REWButton" : "PEQButton")) return;
+            QWidget* window = openWindow(form, rew ? "REW-Import" : "PEQ-Settings");
+            if (!window) return;
+            if (rew && !clickButton(window, "LoadREWButon")) return;
+            clickInsideItsWait(named(screen, "ButtonGet"),
+                               named(window, rew ? "WriteDEQButton" : "LoadLocal"));
+            settle();
+            report(rew ? QStringLiteral("rew: written") : QStringLiteral("peq: written"));
         } else {
             report(QStringLiteral("unknown step: ") + step);
             return;

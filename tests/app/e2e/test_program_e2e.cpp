@@ -404,4 +404,115 @@ TEST_F(ProgramOverJack, EndsPromptlyInALongSend) {
     session->startAgainAndLookUp();
 }
 
+// Clicks made while a read waits, over the line at MIDI speed (the screen takes 1.2 s): the
+// program holds them until the read has ended and then runs them whole. Nothing says "Another
+// read ...", nothing shows "Ready!" for a step that did not happen, and the device ends as the
+// window shows it.
+
+// Counts the messages of `log` from `from` on that contain `part`; the index of the first, or -1.
+long firstFrom(const std::vector<std::string>& log, std::size_t from, const std::string& part) {
+    for (std::size_t i = from; i < log.size(); ++i)
+        if (log[i].find(part) != std::string::npos) return long(i);
+    return -1;
+}
+bool isWholeDump(const std::string& line) { return line.size() == 378 * 3 - 1; }
+
+const char* const kAnotherRead = "box: Another read";
+const char* const kSanitizerWords[] = {"runtime error", "AddressSanitizer", "LeakSanitizer"};
+
+void expectNoSanitizerReport(const ChildProcess& program) {
+    for (const char* word : kSanitizerWords)
+        EXPECT_EQ(program.output().find(word), std::string::npos) << program.output();
+}
+
+// "Read Screen", then the window closed 300 ms later, while the screen still comes: ten times
+// the read ends without it, and the program goes on and ends as always.
+TEST_F(ProgramOverJack, ScreenLoaderClosedDuringItsReadTenTimes) {
+    const auto session = newSession();
+    ASSERT_TRUE(startEmulatorFor(*session, {"--wire-speed"}));
+    ChildProcess& program =
+        session->startProgram("lookup,screen-close,mode", {"VELTRANA_TEST_SETTLE_MS=300"});
+    ASSERT_TRUE(program.waitForOutput("mode: ", milliseconds(60000))) << program.output();
+    EXPECT_NE(program.output().find("screen: closed 10\n"), std::string::npos) << program.output();
+    EXPECT_EQ(program.output().find("still open"), std::string::npos) << program.output();
+    EXPECT_EQ(Session::endWith(program, SIGTERM), 0) << program.output();
+    expectNoSanitizerReport(program);
+}
+
+// The I/O window's ">> TO MONO" clicked while the screen loader's read waits, and while the
+// window's own "Reload DEQ Values" waits: the switch goes out once the read has ended and is
+// read back; the window shows dual mono, and so does the next start.
+TEST_F(ProgramOverJack, IoSwitchInsideAReadSwitchesTheDeviceAsTheWindowShows) {
+    for (const char* clicks : {"lookup,io-screen", "lookup,io-reload"}) {
+        SCOPED_TRACE(clicks);
+        const auto session = newSession();
+        ASSERT_TRUE(startEmulatorFor(*session, {"--wire-speed"}));
+        ChildProcess& program = session->startProgram(clicks);
+        ASSERT_TRUE(program.waitForOutput("io: ", milliseconds(30000))) << program.output();
+        EXPECT_NE(program.output().find("io: MONO, >> TO STEREO, Dual Mono"), std::string::npos)
+            << program.output();
+        EXPECT_EQ(program.output().find(kAnotherRead), std::string::npos) << program.output();
+        EXPECT_EQ(Session::endWith(program, SIGTERM), 0) << program.output();
+        expectNoSanitizerReport(program);
+        // The switch (module 11, offset 1, value 2), then a settings read.
+        const auto log = session->log();
+        const long write = firstFrom(log, 0, " 12 22 0B 01 01 01 02 F7");
+        ASSERT_GE(write, 0) << "the switch never went out";
+        EXPECT_GE(firstFrom(log, std::size_t(write), " 12 60 00 F7"), 0) << "not read back";
+
+        ChildProcess& again = session->startProgram("lookup,mode");
+        ASSERT_TRUE(again.waitForOutput("mode: ", kLookupTime)) << again.output();
+        EXPECT_NE(again.output().find("mode: Dual Mono"), std::string::npos) << again.output();
+        EXPECT_EQ(Session::endWith(again, SIGTERM), 0) << again.output();
+    }
+}
+
+// REW-Import's "Write to DEQ" and the parametric equaliser's "Load Setting", clicked while the
+// screen loader's read waits: each runs whole once the screen has come, asking first, and says
+// "Ready!" after the write and its read back.
+TEST_F(ProgramOverJack, WritesClickedInsideAReadRunWholeAfterIt) {
+    std::string peq;
+    for (int band = 1; band <= 20; ++band)
+        peq += std::string("\"") + (band <= 10 ? "L" : "R") + "\",\"" +
+               std::to_string((band - 1) % 10 + 1) + "\",\"1\",\"" + std::to_string(200 + band) +
+               "\",\"15\",\"" + std::to_string(20 + band) + "\"\r\n";
+    struct Case {
+        const char* clicks;
+        std::string file;  // empty: the .peq file above
+        const char* question;
+        const char* done;
+    } cases[] = {
+        {"lookup,rew-write", VELTRANA_REW_SAMPLE,
+         "box: This overwrites your PEQ Settings on the selected Channel. Continue?", "rew: written"},
+        {"lookup,peq-screen", "", "box: This overwrites to current PEQ Settings. Continue?",
+         "peq: written"},
+    };
+    const std::string screenRequest = " 12 76 F7";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clicks);
+        const auto session = newSession();
+        const std::string file = c.file.empty() ? session->writeFile("bands.peq", peq) : c.file;
+        ASSERT_TRUE(startEmulatorFor(*session, {"--wire-speed"}));
+        ChildProcess& program = session->startProgram(c.clicks, {"VELTRANA_TEST_FILE=" + file});
+        ASSERT_TRUE(program.waitForOutput(c.done, milliseconds(30000))) << program.output();
+        const std::string out = program.output();
+        const auto asked = out.find(c.question), ready = out.find("box: Ready!");
+        EXPECT_NE(asked, std::string::npos) << out;
+        EXPECT_NE(ready, std::string::npos) << out;
+        EXPECT_LT(asked, ready) << out;
+        EXPECT_EQ(out.find(kAnotherRead), std::string::npos) << out;
+        EXPECT_EQ(Session::endWith(program, SIGTERM), 0) << out;
+        expectNoSanitizerReport(program);
+        // The screen came; then the whole dump with the bands, then their read back.
+        const auto log = session->log();
+        const long screen = firstFrom(log, 0, screenRequest);
+        ASSERT_GE(screen, 0);
+        long dump = -1;
+        for (std::size_t i = std::size_t(screen); i < log.size() && dump < 0; ++i)
+            if (isWholeDump(log[i])) dump = long(i);
+        ASSERT_GT(dump, screen) << "no whole dump after the screen";
+        EXPECT_GE(firstFrom(log, std::size_t(dump), " 12 60 00 F7"), 0) << "not read back";
+    }
+}
+
 }  // namespace
