@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -36,11 +37,23 @@ std::string where(quint32 seed, const std::string& what) {
            " to replay): " + what;
 }
 
-// One seed: false when the settings read ended the program (the link's own tests hold it to
-// when it may).
+// A view that runs `onSettingsRead` as each settings read starts.
+class SettingsReadView : public test::RecordingView {
+public:
+    std::function<void()> onSettingsRead;
+    void setLabelRetry(const QString& t) override {
+        RecordingView::setLabelRetry(t);
+        if (t == QLatin1String("0") && onSettingsRead) onSettingsRead();
+    }
+};
+
+// One seed. A settings read that ends the program ends it (the link's own tests hold it to when
+// it may).
 void runSeed(quint32 seed) {
     const test::TestUserData userData;
     test::Rig rig;
+    SettingsReadView view;
+    rig.link.setView(&view);
     rig.lookup();
     const bool echo = seed % 2 == 0;
     rig.device().setWireSpeed(true);
@@ -100,9 +113,14 @@ void runSeed(quint32 seed) {
     quick->load();
     quick->findChild<QComboBox*>(QStringLiteral("CB1"))->setCurrentIndex(slot);
     const std::size_t boxes = rig.dialogs.messages.size();
+    // The preset is asked on the faulty line; the settings read after the recall on a clean
+    // one: the test's view ends the program by throwing, and a throw through Qt's own code
+    // (built without exceptions) would leak what its frames hold.
+    view.onSettingsRead = [&] { rig.device().setRandomFaults({}); };
     try {
         test::clickCentre(quick->findChild<QPushButton*>(QStringLiteral("RecallButton")));
     } catch (const ProgramEnded&) {
+        ADD_FAILURE() << where(seed, "the settings read on a clean line ended the program");
         return;
     }
     const bool recalled = rig.dialogs.messages.size() > boxes &&
