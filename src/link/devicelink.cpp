@@ -385,8 +385,8 @@ QString DeviceLink::GetIdentifier() {
     DeviceId = 99;
     pause(100);
     DeviceFound = false;
-    // Its own answer comes after anything still owed to an earlier request, and only an
-    // identify reply ends its wait: it brings the link back in step by itself.
+    // Only an identify reply ends its wait (any will do: they all say the same); one that can
+    // only answer a request after every other brings the link back in step as well.
     const QString text =
         request(IdentifyRequest(), kReplyInterval, kIdentifyLimit, -1, Awaited::Identity);
     hold.reset();
