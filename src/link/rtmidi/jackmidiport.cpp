@@ -77,25 +77,53 @@ bool skipped(std::uint8_t status) { return status == 0xF1 || status == 0xF8 || s
 
 JackMidiPort::JackMidiPort(const std::string& clientName, Direction direction)
     : direction_(direction), queue_(direction == Direction::In ? kInQueue : kOutQueue) {
-    client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
-    if (!client_) throw JackMidiError("no JACK server answers (is one running?)");
-    if (direction_ == Direction::In) {
+    // The descriptors first: JACK may call into this object as soon as the client exists.
+    stoppedFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (stoppedFd_ >= 0 && direction_ == Direction::In)
         readyFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (readyFd_ < 0) {
-            const std::string why = std::strerror(errno);
-            jack_client_close(client_);
-            throw JackMidiError("no eventfd for JACK input: " + why);
-        }
+    if (stoppedFd_ < 0 || (direction_ == Direction::In && readyFd_ < 0)) {
+        const std::string why = std::strerror(errno);
+        closeDescriptors();
+        throw JackMidiError("no eventfd for a JACK port: " + why);
     }
+    client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
+    if (!client_) {
+        closeDescriptors();
+        throw JackMidiError("no JACK server answers (is one running?)");
+    }
+    jack_on_info_shutdown(
+        client_,
+        [](jack_status_t, const char*, void* self) { static_cast<JackMidiPort*>(self)->stopped(); },
+        this);
 }
 
 JackMidiPort::~JackMidiPort() {
-    if (direction_ == Direction::Out) flush(kFlushTime);
+    // Once the server has stopped, closing the client is all JACK allows; it may stop at any
+    // moment, though, and JACK then refuses the calls below on a client it no longer has.
+    if (direction_ == Direction::Out && !serverStopped()) flush(kFlushTime);
     // The order is the point: once jack_deactivate returns, JACK has stopped this client's
     // process thread, so nothing calls process() any more and all it reads may go.
-    if (active_) jack_deactivate(client_);
+    if (active_ && !serverStopped()) jack_deactivate(client_);
+    // Also ends the threads that call process() and stopped().
     jack_client_close(client_);
-    if (readyFd_ >= 0) ::close(readyFd_);
+    closeDescriptors();
+}
+
+void JackMidiPort::closeDescriptors() {
+    for (int* fd : {&readyFd_, &stoppedFd_})
+        if (*fd >= 0) ::close(std::exchange(*fd, -1));
+}
+
+void JackMidiPort::stopped() noexcept {
+    serverStopped_.store(true, std::memory_order_release);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stoppedFd_, &one, sizeof one);
+}
+
+void JackMidiPort::quietLibrary() {
+    const auto drop = [](const char*) {};
+    jack_set_error_function(drop);
+    jack_set_info_function(drop);
 }
 
 std::vector<std::string> JackMidiPort::peers() const {
@@ -209,6 +237,7 @@ void JackMidiPort::putOut(void* buffer) {
 }
 
 bool JackMidiPort::send(const std::uint8_t* data, std::size_t size) {
+    if (serverStopped()) return false;
     if (size == 0 || size > std::numeric_limits<OutRecord>::max()) return false;
     const OutRecord record = OutRecord(size);
     return queue_.write(&record, sizeof record, data, size);
@@ -218,9 +247,9 @@ bool JackMidiPort::flush(std::chrono::milliseconds timeout) {
     if (!connected_.load(std::memory_order_acquire)) return queue_.readable() == 0;
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + timeout;
-    const auto waitUntil = [end](const auto& done) {
+    const auto waitUntil = [this, end](const auto& done) {
         while (!done()) {
-            if (Clock::now() >= end) return false;
+            if (Clock::now() >= end || serverStopped()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
