@@ -215,7 +215,7 @@ bool JackServer::stop() {
         std::this_thread::sleep_for(milliseconds(100));
     if (jackd_->stop(SIGTERM, std::chrono::duration_cast<milliseconds>(kStopWait))) return true;
     error_ = "jackd \"" + name_ + "\" did not end within " + std::to_string(kStopWait.count()) +
-             " s of SIGTERM";
+             " s of SIGTERM; it wrote:\n" + jackd_->output();
     return false;
 }
 
