@@ -15,8 +15,11 @@
 //
 // When the server stops (or drops the client), JACK says so on a thread of its own, in a
 // callback that must act as a signal handler does: it sets a flag and makes stoppedFd()
-// readable, nothing else. From then on the port sends nothing, and the client is only closed:
-// closing is all JACK allows on it then.
+// readable, nothing else. From then on the port sends nothing and its process callback
+// touches nothing. Such a client is not closed at the end: JACK's library can hang for good
+// in jack_client_close then (jack2 1.9.21, now and then). It is left as it is, with all that
+// JACK's threads may touch, until the process ends, which for a program whose MIDI system
+// has gone is soon.
 
 #include "link/rtmidi/midiassembler.h"
 
@@ -75,7 +78,7 @@ public:
     // Deactivates the client (JACK has stopped its process thread when that returns), closes
     // it, then frees the queue. An output first lets what was sent go out, for at most
     // kFlushTime: for the delivery of the last messages only, never for the end's safety.
-    // Once the server has stopped, the client is closed and nothing else.
+    // Once the server has stopped, the client is left instead (see above).
     ~JackMidiPort();
     JackMidiPort(const JackMidiPort&) = delete;
     JackMidiPort& operator=(const JackMidiPort&) = delete;
@@ -94,15 +97,15 @@ public:
     // Registers the port `portName` and starts processing; connects it to the port `peer`
     // unless that is empty. False, with error(), when either fails.
     bool open(const std::string& portName, const std::string& peer = {});
-    bool isOpen() const { return port_ != nullptr; }
+    bool isOpen() const;
     const std::string& error() const { return error_; }
     // The port's full name ("client:port"); empty until it is open.
     std::string name() const;
 
     // True once the server has stopped or dropped this client; stoppedFd() is readable from
     // then on. Nothing goes out or comes in any more.
-    bool serverStopped() const { return serverStopped_.load(std::memory_order_acquire); }
-    int stoppedFd() const { return stoppedFd_; }
+    bool serverStopped() const;
+    int stoppedFd() const;
 
     // Output: queues one message for the next process cycle. False when it is empty, when
     // the queue has no room for it (it is then dropped whole), or once the server stopped.
@@ -115,7 +118,7 @@ public:
     bool flush(std::chrono::milliseconds timeout);
 
     // Input: a descriptor that becomes readable when messages have arrived.
-    int readyFd() const { return readyFd_; }
+    int readyFd() const;
     // Input: every whole message that arrived since the last call, in order. SysEx that JACK
     // hands over in pieces comes out joined; clock, time code and active sensing are dropped.
     std::vector<JackMidiMessage> receive();
@@ -123,28 +126,17 @@ public:
     std::uint64_t takeDropped();
 
 private:
-    static int process(std::uint32_t frames, void* self);  // JACK's thread
-    void takeIn(void* buffer);                              // JACK's thread
-    void putOut(void* buffer);                              // JACK's thread
-    void stopped() noexcept;  // a thread of JACK's, as a signal handler
-    void closeDescriptors();
+    // What JACK's threads touch: the process cycle's port, queue and counts, and what the
+    // stop notice sets. Owned here, and left with a client whose server stopped.
+    struct Shared;
+    static int process(std::uint32_t frames, void* shared);  // JACK's thread
 
     Direction direction_;
     std::string error_;
-    ByteQueue queue_;
-    int readyFd_ = -1;             // an eventfd; inputs only
-    int stoppedFd_ = -1;           // an eventfd
-    std::atomic<bool> serverStopped_{false};
+    std::unique_ptr<Shared> shared_;
     jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;  // set once, before the client is activated
     bool active_ = false;
-
-    std::atomic<bool> connected_{false};  // open() has made its connection
-    // Counted on JACK's thread, read on the other.
-    std::atomic<std::uint64_t> cycles_{0};
-    std::atomic<std::uint64_t> dropped_{0};
     std::uint64_t droppedTaken_ = 0;
-
     MidiAssembler assembler_;  // the reader's
 };
 
