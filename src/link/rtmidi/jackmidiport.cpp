@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -127,7 +128,11 @@ JackMidiPort::~JackMidiPort() {
     // The server may also stop while the end runs: JACK then refuses the calls below.
     const auto leave = [this] {
         if (!serverStopped()) return false;
-        [[maybe_unused]] Shared* left = shared_.release();
+        // Kept for the rest of the process, in plain sight (a leak checker sees it kept).
+        static std::mutex mutex;
+        static auto* left = new std::vector<Shared*>;
+        const std::lock_guard lock(mutex);
+        left->push_back(shared_.release());
         return true;
     };
     if (leave()) return;
