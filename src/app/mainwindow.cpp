@@ -47,6 +47,8 @@ const QString kPortError =
 const QString kStartupTitle = QStringLiteral("Veltrana Startup");
 constexpr int kPortHelpTopic = 1010;
 const QString kIdentifyRequest = QStringLiteral("F0 00 20 32 7F 12 01 F7");
+const QString kMidiSystemStopped =
+    QStringLiteral("The MIDI system (%1) has stopped. Veltrana ends now.");
 constexpr int kButtonWidthTw = 1335;
 constexpr int kButtonHeightTw = 375;
 
@@ -217,6 +219,7 @@ Form1::Form1(DeviceLink& link, ProgramEnd programEnd, QWidget* parent)
     });
     connect(&link_.host(), &MidiHost::SysExInput, this, &Form1::SysExInput);
     connect(&link_.host(), &MidiHost::MidiInput, this, &Form1::MidiInput);
+    connect(&link_.host(), &MidiHost::systemStopped, this, &Form1::midiSystemStopped);
 }
 
 Form1::~Form1() { link_.setView(nullptr); }
@@ -398,11 +401,27 @@ void Form1::endAtOnce() {
     if (ending_) return;
     ending_ = true;
     link_.stopStreams();
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget* w : windows)
-        if (w != this && w->isVisible()) w->close();  // a busy one may refuse: no matter
+    closeOtherWindows();
     close();
     endProgram(0);
+}
+
+void Form1::midiSystemStopped(const QString& system) {
+    if (ending_ || midiStopped_) return;
+    midiStopped_ = true;
+    // What the windows' close handlers send (a stream switched off) the host drops.
+    closeOtherWindows();
+    // A signal while the message shows ends the program at once, as in any other box.
+    link_.dialogs().message(kMidiSystemStopped.arg(system), MsgButtons::Ok, MsgIcon::Critical);
+    ending_ = true;
+    close();
+    endProgram(1);
+}
+
+void Form1::closeOtherWindows() {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows)
+        if (w != this && w->isVisible()) w->close();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

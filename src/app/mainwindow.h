@@ -65,6 +65,12 @@ public:
     // stops, but the other windows are closed first rather than asked about. Does not return,
     // but when an end is under way already: that one goes on.
     void endAtOnce();
+    // The MIDI system `system` has stopped under the program (the host's systemStopped):
+    // says so and ends the program with code 1, wherever it is (a reply wait, which thus ends
+    // at once and reports nothing). Nothing can be sent any more, so the streams are not
+    // switched off; the other windows are closed first. An end under way goes on instead; a
+    // signal while the message shows ends the program at once (endAtOnce).
+    void midiSystemStopped(const QString& system);
 
     // Input events of the MIDI host: logged, and the streams decoded into the open VU meter
     // and analyser windows.
@@ -96,6 +102,7 @@ private:
     void setHeightTw(int heightTw);
     void portError(const QString& title, bool withHelp);
     bool otherWindowOpen() const;
+    void closeOtherWindows();  // a busy one may refuse: no matter, the program ends
 
     DeviceLink& link_;
     ProgramEnd programEnd_;
@@ -118,6 +125,7 @@ private:
     bool lookingUp_ = false;
     bool lookedUp_ = false;  // the lookup found the device: "Lookup DEQ2496" stays off
     bool ending_ = false;
+    bool midiStopped_ = false;  // midiSystemStopped() runs
     SysExMonitor* monitor_ = nullptr;
 
     struct Target {

@@ -4,7 +4,9 @@
 //                     [--no-echo] [--stream-rate FPS|max] [--reply-delay MS] [--delay N:MS]
 //                     [--drop N] [--cut N:BYTES] [--lengthen N:BYTES] [--foreign N]
 //
-// Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT, SIGTERM or SIGHUP.
+// Without --api the ALSA sequencer is tried first, then JACK. Runs until SIGINT, SIGTERM or
+// SIGHUP (exit status 0), or until the JACK server stops under it (one line on standard error,
+// exit status 1).
 // --help (or -h) prints the usage and every option to standard output and ends with 0.
 // --log appends one line per message received (hex bytes, as SysEx texts are written).
 // --no-echo sends 0 in byte 7 of every dump instead of the number of the memory it holds.
@@ -29,6 +31,7 @@
 #include <deque>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -256,6 +259,8 @@ public:
     virtual std::deque<Bytes> waitUntil(std::chrono::steady_clock::time_point deadline) = 0;
     // Sends one message; why that failed, or nothing.
     virtual std::string send(const Bytes& message) = 0;
+    // Why the ports can no longer be used (their MIDI system has stopped); empty while they can.
+    virtual std::string gone() const { return {}; }
 };
 
 // Messages from RtMidi's input thread, taken by the main loop.
@@ -347,12 +352,16 @@ public:
         : in_(name, JackMidiPort::Direction::In), out_(name, JackMidiPort::Direction::Out) {
         for (JackMidiPort* port : {&in_, &out_})
             if (!port->open(name)) throw std::runtime_error(port->error());
+        // From here on the emulator says itself what goes wrong with its ports.
+        JackMidiPort::quietLibrary();
     }
     std::deque<Bytes> waitUntil(std::chrono::steady_clock::time_point deadline) override {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
-        pollfd ready{in_.readyFd(), POLLIN, 0};
-        ::poll(&ready, 1, int(std::max<std::int64_t>(0, left.count())));  // a signal ends it too
+        // A signal ends it too.
+        pollfd ready[] = {{in_.readyFd(), POLLIN, 0}, {in_.stoppedFd(), POLLIN, 0},
+                          {out_.stoppedFd(), POLLIN, 0}};
+        ::poll(ready, std::size(ready), int(std::max<std::int64_t>(0, left.count())));
         std::deque<Bytes> messages;
         for (const JackMidiMessage& m : in_.receive())
             messages.emplace_back(m.bytes.begin(), m.bytes.end());
@@ -361,7 +370,12 @@ public:
         return messages;
     }
     std::string send(const Bytes& message) override {
-        return out_.send(message) ? std::string() : "the JACK output queue is full";
+        // Once the server has stopped, gone() says so.
+        if (out_.send(message) || out_.serverStopped()) return {};
+        return "the JACK output queue is full";
+    }
+    std::string gone() const override {
+        return in_.serverStopped() || out_.serverStopped() ? "the JACK server has stopped" : "";
     }
 
 private:
@@ -442,7 +456,13 @@ int main(int argc, char** argv) {
                           .count());
     };
     constexpr qint64 kIdleWakeMs = 50;  // how soon a stop request is seen
+    std::string lastFailure;            // said once for a run of sends that fail alike
     while (!stopRequested) {
+        if (const std::string why = ports->gone(); !why.empty()) {
+            std::cerr << "veltrana-emulator: " << why << "\n";
+            ports.reset();  // closing the clients is all that is left to do
+            return 1;
+        }
         const qint64 now = nowMs();
         const qint64 due = device.nextDue();
         const qint64 wake = due < 0 ? now + kIdleWakeMs : std::min(due, now + kIdleWakeMs);
@@ -452,9 +472,12 @@ int main(int argc, char** argv) {
             device.receive(message, nowMs());
         }
         device.clearReceived();
-        for (const Bytes& message : device.takeDue(nowMs()))
-            if (const std::string failed = ports->send(message); !failed.empty())
+        for (const Bytes& message : device.takeDue(nowMs())) {
+            const std::string failed = ports->send(message);
+            if (!failed.empty() && failed != lastFailure)
                 std::cerr << "veltrana-emulator: " << failed << "\n";
+            lastFailure = failed;
+        }
     }
     // Each port ends the thread that feeds or drains it before anything of that thread goes.
     ports.reset();

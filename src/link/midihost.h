@@ -67,6 +67,10 @@ public:
 signals:
     void SysExInput(const QString& bStrSysEx);
     void MidiInput(int nTimestamp, int port, int Status, int data1, int data2);
+    // The MIDI system under the host has stopped (a JACK server that ended): nothing sent
+    // goes out any more and nothing comes in; sending does nothing from then on. Raised once,
+    // with the system's name ("JACK").
+    void systemStopped(const QString& system);
 
 protected:
     // One received message, whole. Backends call this on the user-interface thread.

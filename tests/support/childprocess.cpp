@@ -52,10 +52,15 @@ void ChildProcess::start(std::vector<std::string>& argv, char** environment, int
     for (auto& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
     const std::string failed = "cannot start " + argv.front() + "\n";
+    // Emptied before the child exists: what the file holds from here on is this child's alone,
+    // also when an earlier process wrote into it (the next start of the emulator in a test).
+    const int fd = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     pid_ = fork();
-    if (pid_ != 0) return;
+    if (pid_ != 0) {
+        if (fd >= 0) ::close(fd);
+        return;
+    }
     prctl(PR_SET_PDEATHSIG, deathSignal);  // never outlive the test
-    const int fd = ::open(outputPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd >= 0) dup2(fd, 1), dup2(fd, 2);
     execvpe(args[0], args.data(), environment ? environment : environ);
     [[maybe_unused]] const auto written = ::write(2, failed.data(), failed.size());

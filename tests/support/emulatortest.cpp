@@ -53,6 +53,21 @@ void EmulatorTest::SetUp() { ASSERT_TRUE(jack_->ready()) << "no JACK server: " <
 
 void EmulatorTest::TearDown() {
     if (auto stopped = stopEmulator(); !stopped) ADD_FAILURE() << stopped.message();
+    if (auto started = startJackServer(); !started) ADD_FAILURE() << started.message();
+}
+
+testing::AssertionResult EmulatorTest::stopJackServer() {
+    jackStopped_ = true;
+    if (jack_->stop()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << jack_->error();
+}
+
+testing::AssertionResult EmulatorTest::startJackServer() {
+    if (!jackStopped_) return testing::AssertionSuccess();
+    jackStopped_ = false;
+    jack_->start();
+    if (jack_->ready()) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the JACK server did not start again: " << jack_->error();
 }
 
 fs::path EmulatorTest::testFile(const std::string& suffix) {
@@ -79,6 +94,14 @@ testing::AssertionResult EmulatorTest::startEmulator(const std::vector<std::stri
                    << emulator_->output();
     emulator_.reset();
     return failure;
+}
+
+std::optional<int> EmulatorTest::emulatorEnded(milliseconds timeout, std::string& output) {
+    if (!emulator_) return std::nullopt;
+    const auto code = emulator_->wait(timeout);
+    output = emulator_->output();
+    if (code) emulator_.reset();
+    return code;
 }
 
 testing::AssertionResult EmulatorTest::stopEmulator() {

@@ -2,15 +2,19 @@
 // The fixture of the end-to-end tests: the tests' JACK server (jackserver.h) for the test
 // suite, and veltrana-emulator on it as a process of its own, started by the test and ended
 // with SIGTERM when the test ends. The emulator exits with 0 on SIGTERM; any other end (a
-// sanitizer's report, a crash, a hang) fails the test, with what the emulator wrote.
+// sanitizer's report, a crash, a hang) fails the test, with what the emulator wrote. A test
+// may stop the server under the emulator and the program (stopJackServer); it is started
+// again for the next test.
 
 #include "support/childprocess.h"
 #include "support/jackserver.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +37,14 @@ protected:
         const std::vector<std::string>& options = {});
     // Ends it with SIGTERM: success when it exits with 0, or when none runs.
     [[nodiscard]] testing::AssertionResult stopEmulator();
+    // Waits up to `timeout` for the emulator to end by itself: its exit code (128 + the
+    // signal that ended it), with what it wrote in `output`; nullopt while it still runs.
+    std::optional<int> emulatorEnded(std::chrono::milliseconds timeout, std::string& output);
+
+    // Stops the tests' JACK server gently, as a user's jackd stops, and waits for its end;
+    // startJackServer() starts it again (the test's end does that too).
+    [[nodiscard]] testing::AssertionResult stopJackServer();
+    [[nodiscard]] testing::AssertionResult startJackServer();
 
     // The emulator's port name, unique to this test process.
     static const std::string& portName() { return portName_; }
@@ -44,6 +56,7 @@ private:
     static inline std::string portName_;
     static inline std::filesystem::path folder_;
     static inline JackServer* jack_ = nullptr;
+    bool jackStopped_ = false;
     std::unique_ptr<ChildProcess> emulator_;
 };
 

@@ -147,10 +147,6 @@ JackServer::JackServer() {
         return;
     }
     dir_ = pattern;
-    start();
-}
-
-void JackServer::start() {
     for (const char* variable : {"JACK_DEFAULT_SERVER", "JACK_NO_START_SERVER",
                                  "JACK_NO_AUDIO_RESERVATION"}) {
         const char* value = std::getenv(variable);
@@ -158,7 +154,12 @@ void JackServer::start() {
     }
     ::setenv("JACK_NO_START_SERVER", "1", 1);
     ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+    start();
+}
 
+void JackServer::start() {
+    if (lockFd_ < 0 || dir_.empty() || (jackd_ && jackd_->running())) return;
+    ready_ = false;
     // A name may be taken between the look at the registry and the start: try the next.
     std::vector<std::string> names = serverNames();
     const std::size_t attempts = names.size() + 1;
@@ -205,17 +206,21 @@ void JackServer::start() {
     }
 }
 
+bool JackServer::stop() {
+    ready_ = false;
+    if (!jackd_ || !jackd_->running()) return true;
+    // A server stopped before it set up its signal handling dies hard.
+    const auto end = Clock::now() + kStartWait;
+    while (jackd_->running() && Clock::now() < end && !answers(name_))
+        std::this_thread::sleep_for(milliseconds(100));
+    if (jackd_->stop(SIGTERM, std::chrono::duration_cast<milliseconds>(kStopWait))) return true;
+    error_ = "jackd \"" + name_ + "\" did not end within " + std::to_string(kStopWait.count()) +
+             " s of SIGTERM; it wrote:\n" + jackd_->output();
+    return false;
+}
+
 JackServer::~JackServer() {
-    if (jackd_ && jackd_->running()) {
-        if (!ready_) {  // a server stopped before it set up its signal handling dies hard
-            const auto end = Clock::now() + kStartWait;
-            while (jackd_->running() && Clock::now() < end && !answers(name_))
-                std::this_thread::sleep_for(milliseconds(100));
-        }
-        if (!jackd_->stop(SIGTERM, std::chrono::duration_cast<milliseconds>(kStopWait)))
-            std::fprintf(stderr, "jackd \"%s\" did not end within %lld s of SIGTERM\n",
-                         name_.c_str(), static_cast<long long>(kStopWait.count()));
-    }
+    if (!stop()) std::fprintf(stderr, "%s\n", error_.c_str());
     jackd_.reset();
     for (const auto& [variable, value] : savedEnv_) {
         if (value)

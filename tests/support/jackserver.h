@@ -56,12 +56,16 @@ public:
 
     // True once clients can connect; `error()` says why not otherwise.
     bool ready() const { return ready_; }
+    // Stops the server as a user's jackd stops, in the middle of a test: SIGTERM, then waits
+    // for its end. It shuts its clients down on its way out. False, saying why in error(),
+    // when it did not end. ready() is false afterwards until start() has run again.
+    bool stop();
+    // Starts the server again after stop(), under one of the fixed names.
+    void start();
     const std::string& error() const { return error_; }
     const std::string& name() const { return name_; }
 
 private:
-    void start();
-
     int lockFd_ = -1;
     std::string dir_;  // jackd's output
     std::unique_ptr<ChildProcess> jackd_;

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -75,27 +76,83 @@ bool skipped(std::uint8_t status) { return status == 0xF1 || status == 0xF8 || s
 
 }  // namespace
 
+struct JackMidiPort::Shared {
+    explicit Shared(Direction d) : direction(d), queue(d == Direction::In ? kInQueue : kOutQueue) {}
+    ~Shared() {
+        for (const int fd : {readyFd, stoppedFd})
+            if (fd >= 0) ::close(fd);
+    }
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    void takeIn(void* buffer);   // JACK's thread
+    void putOut(void* buffer);   // JACK's thread
+    void stop() noexcept;        // a thread of JACK's, as a signal handler
+
+    const Direction direction;
+    ByteQueue queue;
+    int readyFd = -1;              // an eventfd; inputs only
+    int stoppedFd = -1;            // an eventfd
+    std::atomic<bool> stopped{false};
+    jack_port_t* port = nullptr;   // set once, before the client is activated
+    std::atomic<bool> connected{false};  // open() has made its connection
+    // Counted on JACK's thread, read on the other.
+    std::atomic<std::uint64_t> cycles{0};
+    std::atomic<std::uint64_t> dropped{0};
+};
+
+void JackMidiPort::Shared::stop() noexcept {
+    stopped.store(true, std::memory_order_release);
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(stoppedFd, &one, sizeof one);
+}
+
 JackMidiPort::JackMidiPort(const std::string& clientName, Direction direction)
-    : direction_(direction), queue_(direction == Direction::In ? kInQueue : kOutQueue) {
+    : direction_(direction), shared_(std::make_unique<Shared>(direction)) {
+    // The descriptors first: JACK may call into the shared part as soon as the client exists.
+    Shared& s = *shared_;
+    s.stoppedFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (s.stoppedFd >= 0 && direction_ == Direction::In)
+        s.readyFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (s.stoppedFd < 0 || (direction_ == Direction::In && s.readyFd < 0))
+        throw JackMidiError(std::string("no eventfd for a JACK port: ") + std::strerror(errno));
     client_ = jack_client_open(clientName.c_str(), JackNoStartServer, nullptr);
     if (!client_) throw JackMidiError("no JACK server answers (is one running?)");
-    if (direction_ == Direction::In) {
-        readyFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (readyFd_ < 0) {
-            const std::string why = std::strerror(errno);
-            jack_client_close(client_);
-            throw JackMidiError("no eventfd for JACK input: " + why);
-        }
-    }
+    jack_on_info_shutdown(
+        client_, [](jack_status_t, const char*, void* shared) { static_cast<Shared*>(shared)->stop(); },
+        shared_.get());
 }
 
 JackMidiPort::~JackMidiPort() {
+    // A client whose server stopped is left, with the shared part its threads may still use.
+    // The server may also stop while the end runs: JACK then refuses the calls below.
+    const auto leave = [this] {
+        if (!serverStopped()) return false;
+        // Kept for the rest of the process, in plain sight (a leak checker sees it kept).
+        static std::mutex mutex;
+        static auto* left = new std::vector<Shared*>;
+        const std::lock_guard lock(mutex);
+        left->push_back(shared_.release());
+        return true;
+    };
+    if (leave()) return;
     if (direction_ == Direction::Out) flush(kFlushTime);
+    if (leave()) return;
     // The order is the point: once jack_deactivate returns, JACK has stopped this client's
     // process thread, so nothing calls process() any more and all it reads may go.
     if (active_) jack_deactivate(client_);
     jack_client_close(client_);
-    if (readyFd_ >= 0) ::close(readyFd_);
+}
+
+bool JackMidiPort::isOpen() const { return shared_->port != nullptr; }
+bool JackMidiPort::serverStopped() const { return shared_->stopped.load(std::memory_order_acquire); }
+int JackMidiPort::stoppedFd() const { return shared_->stoppedFd; }
+int JackMidiPort::readyFd() const { return shared_->readyFd; }
+
+void JackMidiPort::quietLibrary() {
+    const auto drop = [](const char*) {};
+    jack_set_error_function(drop);
+    jack_set_info_function(drop);
 }
 
 std::vector<std::string> JackMidiPort::peers() const {
@@ -107,10 +164,12 @@ std::vector<std::string> JackMidiPort::peers() const {
     return names;
 }
 
-std::string JackMidiPort::name() const { return port_ ? jack_port_name(port_) : std::string(); }
+std::string JackMidiPort::name() const {
+    return shared_->port ? jack_port_name(shared_->port) : std::string();
+}
 
 bool JackMidiPort::open(const std::string& portName, const std::string& peer) {
-    if (port_) {
+    if (shared_->port) {
         error_ = "the port is open already";
         return false;
     }
@@ -121,8 +180,8 @@ bool JackMidiPort::open(const std::string& portName, const std::string& peer) {
         error_ = "JACK could not make the port \"" + portName + "\"";
         return false;
     }
-    port_ = port;
-    if (jack_set_process_callback(client_, &JackMidiPort::process, this) != 0) {
+    shared_->port = port;
+    if (jack_set_process_callback(client_, &JackMidiPort::process, shared_.get()) != 0) {
         error_ = "JACK took no process callback";
         return false;
     }
@@ -134,7 +193,7 @@ bool JackMidiPort::open(const std::string& portName, const std::string& peer) {
         return false;
     }
     if (!peer.empty()) {
-        const std::string own = jack_port_name(port_);
+        const std::string own = jack_port_name(port);
         const bool in = direction_ == Direction::In;
         const int result = jack_connect(client_, in ? peer.c_str() : own.c_str(),
                                         in ? own.c_str() : peer.c_str());
@@ -144,23 +203,25 @@ bool JackMidiPort::open(const std::string& portName, const std::string& peer) {
         }
     }
     // An output sends from here on: what was queued before waits for the connection.
-    connected_.store(true, std::memory_order_release);
+    shared_->connected.store(true, std::memory_order_release);
     return true;
 }
 
-int JackMidiPort::process(jack_nframes_t frames, void* self) {
-    auto* port = static_cast<JackMidiPort*>(self);
-    if (void* buffer = jack_port_get_buffer(port->port_, frames)) {
-        if (port->direction_ == Direction::In)
-            port->takeIn(buffer);
+int JackMidiPort::process(jack_nframes_t frames, void* shared) {
+    Shared& s = *static_cast<Shared*>(shared);
+    // Once the server has stopped, nothing of JACK's is touched any more.
+    if (s.stopped.load(std::memory_order_acquire)) return 0;
+    if (void* buffer = jack_port_get_buffer(s.port, frames)) {
+        if (s.direction == Direction::In)
+            s.takeIn(buffer);
         else
-            port->putOut(buffer);
+            s.putOut(buffer);
     }
-    port->cycles_.fetch_add(1, std::memory_order_release);
+    s.cycles.fetch_add(1, std::memory_order_release);
     return 0;
 }
 
-void JackMidiPort::takeIn(void* buffer) {
+void JackMidiPort::Shared::takeIn(void* buffer) {
     const std::uint32_t count = jack_midi_get_event_count(buffer);
     const std::int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                  std::chrono::steady_clock::now().time_since_epoch())
@@ -172,77 +233,78 @@ void JackMidiPort::takeIn(void* buffer) {
         if (jack_midi_event_get(&event, buffer, i) != 0 || event.size == 0) continue;
         if (skipped(event.buffer[0])) continue;
         const InRecord record{std::uint32_t(event.size), lost, now};
-        if (queue_.write(&record, sizeof record, event.buffer, event.size)) {
+        if (queue.write(&record, sizeof record, event.buffer, event.size)) {
             queued = true;
             lost = 0;
         } else {
             ++lost;
-            dropped_.fetch_add(1, std::memory_order_relaxed);
+            dropped.fetch_add(1, std::memory_order_relaxed);
         }
     }
     if (queued) {
         const std::uint64_t one = 1;
-        [[maybe_unused]] const ssize_t written = ::write(readyFd_, &one, sizeof one);
+        [[maybe_unused]] const ssize_t written = ::write(readyFd, &one, sizeof one);
     }
 }
 
-void JackMidiPort::putOut(void* buffer) {
+void JackMidiPort::Shared::putOut(void* buffer) {
     jack_midi_clear_buffer(buffer);
-    if (!connected_.load(std::memory_order_acquire)) return;
+    if (!connected.load(std::memory_order_acquire)) return;
     bool reserved = false;
-    while (queue_.readable() >= sizeof(OutRecord)) {
+    while (queue.readable() >= sizeof(OutRecord)) {
         OutRecord size = 0;
-        queue_.peek(&size, sizeof size);
+        queue.peek(&size, sizeof size);
         if (size > jack_midi_max_event_size(buffer)) {
             if (reserved) break;  // in the next cycle, on an empty buffer
             // Never fits: dropped whole.
-            queue_.consume(sizeof size + size);
-            dropped_.fetch_add(1, std::memory_order_relaxed);
+            queue.consume(sizeof size + size);
+            dropped.fetch_add(1, std::memory_order_relaxed);
             continue;
         }
         jack_midi_data_t* data = jack_midi_event_reserve(buffer, 0, size);
         if (!data) break;
-        queue_.peek(data, size, sizeof size);
-        queue_.consume(sizeof size + size);
+        queue.peek(data, size, sizeof size);
+        queue.consume(sizeof size + size);
         reserved = true;
     }
 }
 
 bool JackMidiPort::send(const std::uint8_t* data, std::size_t size) {
+    if (serverStopped()) return false;
     if (size == 0 || size > std::numeric_limits<OutRecord>::max()) return false;
     const OutRecord record = OutRecord(size);
-    return queue_.write(&record, sizeof record, data, size);
+    return shared_->queue.write(&record, sizeof record, data, size);
 }
 
 bool JackMidiPort::flush(std::chrono::milliseconds timeout) {
-    if (!connected_.load(std::memory_order_acquire)) return queue_.readable() == 0;
+    if (!shared_->connected.load(std::memory_order_acquire)) return shared_->queue.readable() == 0;
     using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + timeout;
-    const auto waitUntil = [end](const auto& done) {
+    const auto waitUntil = [this, end](const auto& done) {
         while (!done()) {
-            if (Clock::now() >= end) return false;
+            if (Clock::now() >= end || serverStopped()) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
     };
-    if (!waitUntil([this] { return queue_.readable() == 0; })) return false;
+    if (!waitUntil([this] { return shared_->queue.readable() == 0; })) return false;
     // The cycle that took the last message may still run; the one after it has finished it.
-    const std::uint64_t seen = cycles_.load(std::memory_order_acquire);
-    return waitUntil([this, seen] { return cycles_.load(std::memory_order_acquire) >= seen + 2; });
+    const std::uint64_t seen = shared_->cycles.load(std::memory_order_acquire);
+    return waitUntil([this, seen] { return shared_->cycles.load(std::memory_order_acquire) >= seen + 2; });
 }
 
 std::vector<JackMidiMessage> JackMidiPort::receive() {
     std::vector<JackMidiMessage> out;
-    if (readyFd_ < 0) return out;
+    if (shared_->readyFd < 0) return out;
     // Cleared first: what arrives from here on makes it readable again.
     std::uint64_t signalled = 0;
-    [[maybe_unused]] const ssize_t read = ::read(readyFd_, &signalled, sizeof signalled);
-    while (queue_.readable() >= sizeof(InRecord)) {
+    [[maybe_unused]] const ssize_t read = ::read(shared_->readyFd, &signalled, sizeof signalled);
+    while (shared_->queue.readable() >= sizeof(InRecord)) {
         InRecord record{};
-        queue_.peek(&record, sizeof record);
+        shared_->queue.peek(&record, sizeof record);
         std::vector<std::uint8_t> bytes(record.size);
-        queue_.peek(bytes.data(), bytes.size(), sizeof record);
-        queue_.consume(sizeof record + bytes.size());
+        shared_->queue.peek(bytes.data(), bytes.size(), sizeof record);
+        shared_->queue.consume(sizeof record + bytes.size());
         if (record.lostBefore) assembler_.reset();  // a piece of it may be what was lost
         const std::chrono::steady_clock::time_point arrived{
             std::chrono::duration_cast<std::chrono::steady_clock::duration>(
@@ -254,7 +316,7 @@ std::vector<JackMidiMessage> JackMidiPort::receive() {
 }
 
 std::uint64_t JackMidiPort::takeDropped() {
-    const std::uint64_t total = dropped_.load(std::memory_order_relaxed);
+    const std::uint64_t total = shared_->dropped.load(std::memory_order_relaxed);
     return total - std::exchange(droppedTaken_, total);
 }
 

@@ -12,6 +12,14 @@
 // Input is queued in the process cycle and taken on the reader's thread with receive();
 // readyFd() becomes readable when something arrived. Output is queued by send() and goes out
 // in the next process cycle. Each port has one reader (or one sender) thread.
+//
+// When the server stops (or drops the client), JACK says so on a thread of its own, in a
+// callback that must act as a signal handler does: it sets a flag and makes stoppedFd()
+// readable, nothing else. From then on the port sends nothing and its process callback
+// touches nothing. Such a client is not closed at the end: JACK's library can hang for good
+// in jack_client_close then (jack2 1.9.21, now and then). It is left as it is, with all that
+// JACK's threads may touch, until the process ends, which for a program whose MIDI system
+// has gone is soon.
 
 #include "link/rtmidi/midiassembler.h"
 
@@ -70,11 +78,17 @@ public:
     // Deactivates the client (JACK has stopped its process thread when that returns), closes
     // it, then frees the queue. An output first lets what was sent go out, for at most
     // kFlushTime: for the delivery of the last messages only, never for the end's safety.
+    // Once the server has stopped, the client is left instead (see above).
     ~JackMidiPort();
     JackMidiPort(const JackMidiPort&) = delete;
     JackMidiPort& operator=(const JackMidiPort&) = delete;
 
     static constexpr std::chrono::milliseconds kFlushTime{500};
+
+    // JACK's library writes lines of its own to standard error, a burst of them when the
+    // server stops ("Cannot read socket", "Server is not running"). A program that says what
+    // went wrong itself turns them off, for the whole process.
+    static void quietLibrary();
 
     // The full names of the server's MIDI ports this port can connect to: outputs for an
     // input, inputs for an output (this client's own port among them once it is open).
@@ -83,23 +97,28 @@ public:
     // Registers the port `portName` and starts processing; connects it to the port `peer`
     // unless that is empty. False, with error(), when either fails.
     bool open(const std::string& portName, const std::string& peer = {});
-    bool isOpen() const { return port_ != nullptr; }
+    bool isOpen() const;
     const std::string& error() const { return error_; }
     // The port's full name ("client:port"); empty until it is open.
     std::string name() const;
 
-    // Output: queues one message for the next process cycle. False when it is empty, or when
-    // the queue has no room for it (it is then dropped whole).
+    // True once the server has stopped or dropped this client; stoppedFd() is readable from
+    // then on. Nothing goes out or comes in any more.
+    bool serverStopped() const;
+    int stoppedFd() const;
+
+    // Output: queues one message for the next process cycle. False when it is empty, when
+    // the queue has no room for it (it is then dropped whole), or once the server stopped.
     bool send(const std::uint8_t* data, std::size_t size);
     bool send(const std::vector<std::uint8_t>& message) {
         return send(message.data(), message.size());
     }
     // Output: waits until every message queued has gone out in a finished process cycle, for
-    // at most `timeout`. False when the time ran out.
+    // at most `timeout`. False when the time ran out, or at once when the server stopped.
     bool flush(std::chrono::milliseconds timeout);
 
     // Input: a descriptor that becomes readable when messages have arrived.
-    int readyFd() const { return readyFd_; }
+    int readyFd() const;
     // Input: every whole message that arrived since the last call, in order. SysEx that JACK
     // hands over in pieces comes out joined; clock, time code and active sensing are dropped.
     std::vector<JackMidiMessage> receive();
@@ -107,24 +126,17 @@ public:
     std::uint64_t takeDropped();
 
 private:
-    static int process(std::uint32_t frames, void* self);  // JACK's thread
-    void takeIn(void* buffer);                              // JACK's thread
-    void putOut(void* buffer);                              // JACK's thread
+    // What JACK's threads touch: the process cycle's port, queue and counts, and what the
+    // stop notice sets. Owned here, and left with a client whose server stopped.
+    struct Shared;
+    static int process(std::uint32_t frames, void* shared);  // JACK's thread
 
     Direction direction_;
     std::string error_;
-    ByteQueue queue_;
-    int readyFd_ = -1;             // an eventfd; inputs only
+    std::unique_ptr<Shared> shared_;
     jack_client_t* client_ = nullptr;
-    jack_port_t* port_ = nullptr;  // set once, before the client is activated
     bool active_ = false;
-
-    std::atomic<bool> connected_{false};  // open() has made its connection
-    // Counted on JACK's thread, read on the other.
-    std::atomic<std::uint64_t> cycles_{0};
-    std::atomic<std::uint64_t> dropped_{0};
     std::uint64_t droppedTaken_ = 0;
-
     MidiAssembler assembler_;  // the reader's
 };
 

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
+#include <utility>
 
 namespace veltrana {
 
@@ -122,11 +123,13 @@ struct RtMidiHost::Input {
     std::unique_ptr<AlsaEndpoint<RtMidiIn>> alsa;
     std::unique_ptr<JackMidiPort> jack;
     std::unique_ptr<QSocketNotifier> notifier;  // JACK: input ready to take
+    std::unique_ptr<QSocketNotifier> stop;      // JACK: the server stopped
 };
 
 struct RtMidiHost::Output {
     std::unique_ptr<AlsaEndpoint<RtMidiOut>> alsa;
     std::unique_ptr<JackMidiPort> jack;  // lets what was sent go out before it closes
+    std::unique_ptr<QSocketNotifier> stop;
 };
 
 QString RtMidiHost::apiName(RtMidiApi api) {
@@ -170,6 +173,7 @@ RtMidiHost::RtMidiHost(RtMidiApi api, const QString& inFilter, const QString& ou
                 std::make_unique<QSocketNotifier>(input->jack->readyFd(), QSocketNotifier::Read);
             connect(input->notifier.get(), &QSocketNotifier::activated, this,
                     [this, raw] { takeJackInput(*raw); });
+            input->stop = watchStop(*input->jack);
         } else {
             input->alsa = std::make_unique<AlsaEndpoint<RtMidiIn>>();
             RtMidiIn& in = *input->alsa->midi;
@@ -192,6 +196,7 @@ RtMidiHost::RtMidiHost(RtMidiApi api, const QString& inFilter, const QString& ou
                 couldNotOpen("output", name, output->jack->error());
                 continue;
             }
+            output->stop = watchStop(*output->jack);
         } else {
             output->alsa = std::make_unique<AlsaEndpoint<RtMidiOut>>();
             if (!output->alsa->open(name, "out")) {
@@ -210,6 +215,24 @@ RtMidiHost::~RtMidiHost() {
     // before anything of that thread goes (see Input).
     outputs_.clear();
     inputs_.clear();
+}
+
+std::unique_ptr<QSocketNotifier> RtMidiHost::watchStop(JackMidiPort& port) {
+    // A server that stopped before this is seen at the first pass of the event loop: the
+    // descriptor stays readable.
+    auto notifier = std::make_unique<QSocketNotifier>(port.stoppedFd(), QSocketNotifier::Read);
+    connect(notifier.get(), &QSocketNotifier::activated, this, &RtMidiHost::stopped);
+    return notifier;
+}
+
+void RtMidiHost::stopped() {
+    // Each port says so, and stays readable: heard once, then no more.
+    for (const auto& input : inputs_)
+        if (input->stop) input->stop->setEnabled(false);
+    for (const auto& output : outputs_)
+        if (output->stop) output->stop->setEnabled(false);
+    if (std::exchange(stopped_, true)) return;
+    emit systemStopped(apiName(api_));
 }
 
 QString RtMidiHost::TransportVersion() const { return versionText(apiName(api_)); }
@@ -283,6 +306,7 @@ void RtMidiHost::send(int port, const std::vector<unsigned char>& message) {
         if (port >= 0 && port < int(outputs_.size()) && port != i) continue;
         Output& out = *outputs_[i];
         std::string failure;
+        if (out.jack && out.jack->serverStopped()) continue;  // systemStopped() says so
         if (out.jack) {
             if (!out.jack->send(message)) failure = "the JACK output queue is full";
         } else {

@@ -7,6 +7,9 @@
 // the process thread queues it and the user-interface thread takes it. Either way it is
 // handed to the MIDI host on the user-interface thread, in the order it arrived. Each port
 // stops the thread that feeds it before anything that thread uses goes.
+//
+// A JACK server that stops says so on each port; the first one raises systemStopped() on the
+// user-interface thread, and the host sends nothing from then on.
 
 #include "link/midihost.h"
 #include "link/rtmidi/midiassembler.h"
@@ -20,7 +23,11 @@
 #include <mutex>
 #include <vector>
 
+class QSocketNotifier;
+
 namespace veltrana {
+
+class JackMidiPort;
 
 enum class RtMidiApi { Alsa, Jack };
 
@@ -62,6 +69,9 @@ private:
     void deliverPending();                                                  // user-interface thread
     int sinceStart(TimePoint at) const;
     void send(int port, const std::vector<unsigned char>& message);
+    // Watches `port` for its server's stop.
+    std::unique_ptr<QSocketNotifier> watchStop(JackMidiPort& port);
+    void stopped();
 
     RtMidiApi api_;
     TimePoint start_ = std::chrono::steady_clock::now();
@@ -74,6 +84,7 @@ private:
     std::vector<std::unique_ptr<Output>> outputs_;
     QStringList inNames_;
     QStringList outNames_;
+    bool stopped_ = false;
 };
 
 }  // namespace veltrana

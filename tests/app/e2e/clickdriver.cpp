@@ -9,6 +9,8 @@
 //            chosen in the file dialog
 //   close    the main window closed, as its close box    "close: done" once the close returned
 //            closes it
+//   mem-read "MEMORY", then "Read all Settings"        "mem: reading", and once the read
+//                                                      returned "mem: read"
 //   mode     nothing                                   "mode: <the main window's channel mode>"
 // Clicks made while a read waits (inside its wait: once the button that started it is off),
 // each step then letting the program run for VELTRANA_TEST_SETTLE_MS (default 3000); but
@@ -28,7 +30,8 @@
 //   peq-screen    "Screen Loader", "PEQ", "Read Screen",  "peq: written"
 //                 inside it "Load Setting"
 // and, whenever a message box shows, "box: <its text>". The step "boxes" alone only watches the
-// boxes, also those the program shows before its main window.
+// boxes, also those the program shows before its main window. The step "answer", anywhere in
+// the list, has every box answered with OK once it is reported, as a user does who reads it.
 // With VELTRANA_TEST_HOLD_PORTS naming a FIFO, the first MIDI client the program closes
 // (jack_client_close) after the step "close" reports "ports: closing" and holds there until a
 // byte comes through the FIFO; each close after that step reports "ports: closed" when done.
@@ -255,6 +258,13 @@ void runSteps(const QStringList& steps) {
                                named(window, rew ? "WriteDEQButton" : "LoadLocal"));
             settle();
             report(rew ? QStringLiteral("rew: written") : QStringLiteral("peq: written"));
+        } else if (step == QLatin1String("mem-read")) {
+            if (!clickButton(form, "MEMButton")) return;
+            QWidget* memory = alive ? openWindow(form, "Memory-Operations") : nullptr;
+            if (!memory) return;
+            report(QStringLiteral("mem: reading"));
+            if (!clickButton(memory, "ButtonRead")) return;
+            report(QStringLiteral("mem: read"));
         } else {
             report(QStringLiteral("unknown step: ") + step);
             return;
@@ -262,17 +272,25 @@ void runSteps(const QStringList& steps) {
     }
 }
 
-// Reports each message box once, while it shows.
-void watchBoxes() {
+// Reports each message box once, while it shows; with `answer`, then clicks its OK.
+void watchBoxes(bool answer) {
     auto* timer = new QTimer(qApp);
     auto* seen = new QList<QPointer<QMessageBox>>;
     QObject::connect(timer, &QTimer::destroyed, [seen] { delete seen; });
-    QObject::connect(timer, &QTimer::timeout, [seen] {
+    QObject::connect(timer, &QTimer::timeout, [seen, answer] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box || !box->isVisible() || seen->contains(box)) continue;
             seen->append(box);
             report(QStringLiteral("box: ") + box->text());
+            if (answer && box->button(QMessageBox::Ok)) {
+                // Clicked on the next pass of the loop: the box's own loop runs by then.
+                const QPointer<QMessageBox> shown(box);
+                QTimer::singleShot(0, box, [shown] {
+                    if (shown && shown->button(QMessageBox::Ok))
+                        veltrana::test::clickCentre(shown->button(QMessageBox::Ok));
+                });
+            }
         }
     });
     timer->start(50);
@@ -281,15 +299,17 @@ void watchBoxes() {
 void startDriver() {
     // Programs the program starts (a sanitizer's symbolizer) run without the driver.
     qunsetenv("LD_PRELOAD");
-    const QStringList steps = qEnvironmentVariable("VELTRANA_TEST_CLICKS")
-                                  .split(QLatin1Char(','), Qt::SkipEmptyParts);
-    if (steps.isEmpty() || !qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+    QStringList steps = qEnvironmentVariable("VELTRANA_TEST_CLICKS")
+                            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool answer = steps.removeAll(QStringLiteral("answer")) > 0;
+    if ((steps.isEmpty() && !answer) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
     // Runs once the event loop runs: the program has shown its main window by then.
     QMetaObject::invokeMethod(
         qApp,
-        [steps] {
-            watchBoxes();
-            if (steps != QStringList{QStringLiteral("boxes")}) runSteps(steps);
+        [steps, answer] {
+            watchBoxes(answer);
+            if (!steps.isEmpty() && steps != QStringList{QStringLiteral("boxes")}) runSteps(steps);
         },
         Qt::QueuedConnection);
 }

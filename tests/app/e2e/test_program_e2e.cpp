@@ -7,6 +7,9 @@
 // MIDI clients close, so that the next start on the same server finds the device again. It ends
 // promptly and with status 0 also while it waits for a reply or shows a message box, and from
 // its very start.
+//
+// The JACK server stopping under the program ends it too, after a message that says so, with
+// exit status 1, also in the middle of a reply wait.
 
 #include "emulator/device.h"
 #include "link/protocol/messages.h"
@@ -512,6 +515,65 @@ TEST_F(ProgramOverJack, WritesClickedInsideAReadRunWholeAfterIt) {
             if (isWholeDump(log[i])) dump = long(i);
         ASSERT_GT(dump, screen) << "no whole dump after the screen";
         EXPECT_GE(firstFrom(log, std::size_t(dump), " 12 60 00 F7"), 0) << "not read back";
+// The JACK server stops under the program (and under the emulator on it): the program says
+// that the MIDI system has stopped and nothing else, ends with 1 once the box is answered, and
+// a wait under way ends with it at once, without saying that the device did not answer. A
+// signal while that box shows ends the program at once with 0, as in any box. The emulator
+// ends with 1.
+struct ServerStopCase {
+    const char* what;
+    std::vector<std::string> faults;  // the emulator's
+    const char* clicks;
+    const char* at;     // the driver's line once the program is where the stop must reach it
+    int identifies;     // ... and once the device has received this many identify requests
+    const char* never;  // a line of the driver that must not come
+    int signal;         // sent once the box shows; 0: the box is answered
+};
+
+TEST_F(ProgramOverJack, EndsWithAMessageWhenTheJackServerStops) {
+    const std::string stopped = "box: The MIDI system (JACK) has stopped. Veltrana ends now.";
+    const ServerStopCase cases[] = {
+        {"while both streams run", {"--wire-speed"}, "answer,lookup,vu,rta", "rta: on", 1,
+         nullptr, 0},
+        // The slot after the one that got no reply waits up to 12 s for the device to be back
+        // in step, asking for its identity each second: the stop comes once it has asked twice.
+        {"in the wait for a silent device", {"--drop", "4-100000"}, "answer,lookup,mem-read",
+         "mem: reading", 3, "mem: read\n", 0},
+        {"and SIGTERM while its box shows", {}, "lookup", "lookup: ", 1, nullptr, SIGTERM},
+    };
+    const std::string identify = text(veltrana::IdentifyRequest());
+    for (const ServerStopCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto session = newSession();
+        ASSERT_TRUE(startJackServer());
+        ASSERT_TRUE(startEmulatorFor(*session, c.faults));
+        ChildProcess& program = session->startProgram(c.clicks);
+        ASSERT_TRUE(program.waitForOutput(c.at, kLookupTime)) << program.output();
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const auto log = session->log();
+                return std::count(log.begin(), log.end(), identify) >= c.identifies;
+            },
+            kLookupTime));
+        ASSERT_TRUE(stopJackServer());
+
+        if (c.signal) {
+            ASSERT_TRUE(program.waitForOutput(stopped, kLookupTime)) << program.output();
+            EXPECT_EQ(Session::endWith(program, c.signal), 0) << program.output();
+        } else {
+            EXPECT_EQ(program.wait(kLookupTime), 1) << program.output();
+        }
+        const std::string output = program.output();
+        EXPECT_NE(output.find(stopped), std::string::npos) << output;
+        std::size_t boxes = 0;
+        for (auto at = output.find("box: "); at != std::string::npos; at = output.find("box: ", at + 1))
+            ++boxes;
+        EXPECT_EQ(boxes, 1u) << "another box than the stop's:\n" << output;
+        if (c.never) {
+            EXPECT_EQ(output.find(c.never), std::string::npos) << output;
+        }
+        std::string emulatorOutput;
+        EXPECT_EQ(emulatorEnded(kLookupTime, emulatorOutput), 1) << emulatorOutput.substr(0, 2000);
     }
 }
 

@@ -326,6 +326,30 @@ TEST_F(EmulatorEnds, WhileBothStreamsRunEveryOneExitsWithZero) {
     }
 }
 
+// The JACK server stops under it while both streams pour out as fast as they can: it ends by
+// itself with exit status 1 and one line on standard error.
+TEST_F(EmulatorEnds, WhenTheJackServerStopsWithOneLineAndStatusOne) {
+    const fs::path errors = testFile(".err");
+    // Standard output to the usual file, standard error to one of its own.
+    ChildProcess emulator({"sh", "-c", "exec \"$0\" --api jack --name \"$1\" --stream-rate max 2>\"$2\"",
+                           VELTRANA_EMULATOR, portName(), errors.string()},
+                          testFile(".out").string());
+    ASSERT_TRUE(emulator.waitForOutput("Stop with", milliseconds(10000))) << emulator.output();
+    {
+        MidiClient client;
+        ASSERT_TRUE(client.connect(portName(), milliseconds(10000)));
+        EXPECT_TRUE(eventually([&] {
+            client.send(veltrana::StreamSwitch(veltrana::Stream::Level, 1, true));
+            client.send(veltrana::StreamSwitch(veltrana::Stream::Analyser, 1, true));
+            return !client.collect(milliseconds(300)).empty();
+        })) << "the streams did not run";
+        ASSERT_TRUE(stopJackServer());
+    }
+    const std::string said = readTextFile(errors.string()).substr(0, 2000);
+    EXPECT_EQ(emulator.wait(milliseconds(10000)), 1) << said;
+    EXPECT_EQ(said, "veltrana-emulator: the JACK server has stopped\n");
+}
+
 TEST(EmulatorProgram, SaysSoAndFailsWithoutAJackServer) {
     const fs::path out = fs::temp_directory_path() / ("veltrana-nojack-" + std::to_string(getpid()));
     setenv("JACK_NO_START_SERVER", "1", 1);

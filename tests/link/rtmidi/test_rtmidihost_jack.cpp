@@ -178,4 +178,38 @@ TEST_F(RtMidiHostJack, EndsWhileInputPoursIn) {
         << "the last message sent before the end did not go out";
 }
 
+// The server stops under the host: it says so once, on the user-interface thread, and from
+// then on sends nothing and says nothing of what it did not send, however much more comes
+// than its queue would hold; the clients of the host and of the peer close all the same.
+TEST_F(RtMidiHostJack, SaysOnceThatTheServerStoppedAndThenSendsNothing) {
+    auto peer = std::make_unique<Peer>();
+    RtMidiHost host(RtMidiApi::Jack, QStringLiteral("to-host"), QStringLiteral("from-host"));
+    QStringList stops;
+    bool onUiThread = true;
+    QObject::connect(&host, &MidiHost::systemStopped, [&](const QString& system) {
+        onUiThread &= QThread::currentThread() == qApp->thread();
+        stops << system;
+    });
+    ASSERT_TRUE(jack.stop()) << jack.error();
+    ASSERT_TRUE(waitFor([&] { return !stops.isEmpty(); })) << "the stop was not heard";
+
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+    const QString dump = toSysExText(screenDump());
+    for (int i = 0; i < 100; ++i) {  // some 370 KB: the queue holds 64 KB
+        host.SendSysExText(dump);
+        host.SendShortMessage(-1, 0xB0, 99, 1);
+    }
+    // Every client of the server has heard of its stop by now, the host's among them.
+    EXPECT_TRUE(waitFor([&] { return peer->in.serverStopped() && peer->out.serverStopped(); }));
+    QCoreApplication::processEvents();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(stops, QStringList{QStringLiteral("JACK")});
+    EXPECT_TRUE(onUiThread);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(QLatin1Char('\n')).toStdString();
+    peer.reset();
+}
+
 }  // namespace
