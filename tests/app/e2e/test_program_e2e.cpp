@@ -515,6 +515,9 @@ TEST_F(ProgramOverJack, WritesClickedInsideAReadRunWholeAfterIt) {
             if (isWholeDump(log[i])) dump = long(i);
         ASSERT_GT(dump, screen) << "no whole dump after the screen";
         EXPECT_GE(firstFrom(log, std::size_t(dump), " 12 60 00 F7"), 0) << "not read back";
+    }
+}
+
 // The JACK server stops under the program (and under the emulator on it): the program says
 // that the MIDI system has stopped and nothing else, ends with 1 once the box is answered, and
 // a wait under way ends with it at once, without saying that the device did not answer. A
