@@ -202,6 +202,11 @@ bool JackMidiPort::open(const std::string& portName, const std::string& peer) {
             return false;
         }
     }
+    // JACK puts a new connection in effect at the start of one of its cycles, and what the
+    // output puts out before then goes nowhere. Two cycles of this client's counted from here
+    // end in one that began after the connection was made. A server too busy to run them in
+    // time gets the messages all the same, and may lose the first.
+    if (!peer.empty()) cyclesPass(2, Clock::now() + kFlushTime);
     // An output sends from here on: what was queued before waits for the connection.
     shared_->connected.store(true, std::memory_order_release);
     return true;
@@ -278,19 +283,26 @@ bool JackMidiPort::send(const std::uint8_t* data, std::size_t size) {
 
 bool JackMidiPort::flush(std::chrono::milliseconds timeout) {
     if (!shared_->connected.load(std::memory_order_acquire)) return shared_->queue.readable() == 0;
-    using Clock = std::chrono::steady_clock;
     const auto end = Clock::now() + timeout;
-    const auto waitUntil = [this, end](const auto& done) {
-        while (!done()) {
-            if (Clock::now() >= end || serverStopped()) return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
-    };
-    if (!waitUntil([this] { return shared_->queue.readable() == 0; })) return false;
+    if (!waitUntil(end, [this] { return shared_->queue.readable() == 0; })) return false;
     // The cycle that took the last message may still run; the one after it has finished it.
+    return cyclesPass(2, end);
+}
+
+template <typename Done>
+bool JackMidiPort::waitUntil(Clock::time_point end, const Done& done) const {
+    while (!done()) {
+        if (Clock::now() >= end || serverStopped()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool JackMidiPort::cyclesPass(std::uint64_t count, Clock::time_point end) const {
     const std::uint64_t seen = shared_->cycles.load(std::memory_order_acquire);
-    return waitUntil([this, seen] { return shared_->cycles.load(std::memory_order_acquire) >= seen + 2; });
+    return waitUntil(end, [this, seen, count] {
+        return shared_->cycles.load(std::memory_order_acquire) >= seen + count;
+    });
 }
 
 std::vector<JackMidiMessage> JackMidiPort::receive() {

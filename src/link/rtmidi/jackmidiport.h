@@ -95,7 +95,9 @@ public:
     std::vector<std::string> peers() const;
 
     // Registers the port `portName` and starts processing; connects it to the port `peer`
-    // unless that is empty. False, with error(), when either fails.
+    // unless that is empty, and then waits until JACK has the connection in effect (a few
+    // milliseconds, at most kFlushTime), so that the first message sent is not lost. False,
+    // with error(), when either fails.
     bool open(const std::string& portName, const std::string& peer = {});
     bool isOpen() const;
     const std::string& error() const { return error_; }
@@ -130,6 +132,12 @@ private:
     // stop notice sets. Owned here, and left with a client whose server stopped.
     struct Shared;
     static int process(std::uint32_t frames, void* shared);  // JACK's thread
+    using Clock = std::chrono::steady_clock;
+    // Polls `done` each millisecond: false when `end` came first or the server stopped.
+    template <typename Done>
+    bool waitUntil(Clock::time_point end, const Done& done) const;
+    // Waits until this client has finished `count` more process cycles.
+    bool cyclesPass(std::uint64_t count, Clock::time_point end) const;
 
     Direction direction_;
     std::string error_;
