@@ -177,12 +177,11 @@ void Form_GEQR::send(Param param, int channel, int band, int code) {
 // ---- opening, filling, closing ----------------------------------------------------------
 
 void Form_GEQR::load() {
-    DeviceLink& link = link_;
-    if (!link.openingRead(this)) return;
-    link.GeqSendEnabled = false;
-    link.screenSwitch(modules::kGeq);  // before the controls are filled
+    if (!link_.openingRead(this)) return;
+    link_.GeqSendEnabled = false;
+    link_.screenSwitch(modules::kGeq);  // before the controls are filled
     showGeqFromImage();
-    link.GeqSendEnabled = true;
+    link_.GeqSendEnabled = true;
 }
 
 void Form_GEQR::showGeqFromImage() {

@@ -4,9 +4,9 @@
 //   lookup   "Lookup DEQ2496"                          "lookup: <the identity box's text>"
 //   rta      "RTA", then "RTA Display ON"              "rta: on"
 //   vu       "VU-Meter", then "Turn VU-Meter ON"       "vu: on"
-//   peq-load "PEQ", then "Load Setting": OK in the     "peq: loading", and once the load
-//            box that asks, the file VELTRANA_TEST_PEQ  returned "peq: loaded"
-//            chosen in the file dialog
+//   peq-load "PEQ", then "Load Setting": from then     "peq: loading", and once the load
+//            on OK in every box, the file               returned "peq: loaded"
+//            VELTRANA_TEST_PEQ in every file dialog
 //   close    the main window closed, as its close box    "close: done" once the close returned
 //            closes it
 //   mem-read "MEMORY", then "Read all Settings"        "mem: reading", and once the read
@@ -31,7 +31,8 @@
 //                 inside it "Load Setting"
 // and, whenever a message box shows, "box: <its text>". The step "boxes" alone only watches the
 // boxes, also those the program shows before its main window. The step "answer", anywhere in
-// the list, has every box answered with OK once it is reported, as a user does who reads it.
+// the list, has every box answered with OK (or Yes) once it is reported, as a user does who
+// reads it.
 // With VELTRANA_TEST_HOLD_PORTS naming a FIFO, the first MIDI client the program closes
 // (jack_client_close) after the step "close" reports "ports: closing" and holds there until a
 // byte comes through the FIFO; each close after that step reports "ports: closed" when done.
@@ -92,49 +93,19 @@ bool clickButton(QWidget* window, const char* name) {
     return false;
 }
 
-// Answers the questions of a .peq load, each once, while they show: OK in the box that asks
-// whether to go on, `path` in the file dialog.
-void answerPeqLoad(const QString& path) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [path] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            if (auto* box = qobject_cast<QMessageBox*>(w);
-                box && box->text().startsWith(QLatin1String("This overwrites")) &&
-                box->button(QMessageBox::Ok)) {
-                veltrana::test::clickCentre(box->button(QMessageBox::Ok));
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                // Typed into its name box, then "Open".
-                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(path);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
-        }
-    });
-    timer->start(50);
-}
+// What the driver answers, besides reporting each box once: every box with OK (or Yes, or its
+// first button) once `boxes` is set, every file dialog with `file` once that is set; each again
+// on every pass while it shows.
+struct Answers {
+    bool boxes = false;
+    QString file;
+};
+Answers answers;
 
-// Answers every box with OK (or Yes) and every file dialog with `path`, while they show; each
-// box is reported before it is answered.
-void answerEverything(const QString& path) {
-    auto* timer = new QTimer(qApp);
-    QObject::connect(timer, &QTimer::timeout, [path] {
-        for (QWidget* w : QApplication::topLevelWidgets()) {
-            if (!w->isVisible()) continue;
-            if (auto* box = qobject_cast<QMessageBox*>(w); box && !box->buttons().isEmpty()) {
-                QAbstractButton* yes = box->button(QMessageBox::Ok);
-                if (!yes) yes = box->button(QMessageBox::Yes);
-                if (!yes) yes = box->buttons().first();
-                report(QStringLiteral("box: ") + box->text());
-                veltrana::test::clickCentre(yes);
-            } else if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-                    name->setText(path);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            }
-        }
-    });
-    timer->start(50);
+// From here on every box is answered, and every file dialog with `file`.
+void answerEverything(const QString& file) {
+    answers.boxes = true;
+    answers.file = file;
 }
 
 // Lets the program run for a while: what the user did inside a wait runs now.
@@ -201,7 +172,7 @@ void runSteps(const QStringList& steps) {
             if (!clickButton(form, "PEQButton")) return;
             QWidget* peq = alive ? openWindow(form, "PEQ-Settings") : nullptr;
             if (!peq) return;
-            answerPeqLoad(qEnvironmentVariable("VELTRANA_TEST_PEQ"));
+            answerEverything(qEnvironmentVariable("VELTRANA_TEST_PEQ"));
             report(QStringLiteral("peq: loading"));
             if (!clickButton(peq, "LoadLocal")) return;
             report(QStringLiteral("peq: loaded"));
@@ -272,24 +243,29 @@ void runSteps(const QStringList& steps) {
     }
 }
 
-// Reports each message box once, while it shows; with `answer`, then clicks its OK.
-void watchBoxes(bool answer) {
+// Reports each message box once, while it shows, and answers what `answers` says.
+void watchDialogs() {
     auto* timer = new QTimer(qApp);
     auto* seen = new QList<QPointer<QMessageBox>>;
     QObject::connect(timer, &QTimer::destroyed, [seen] { delete seen; });
-    QObject::connect(timer, &QTimer::timeout, [seen, answer] {
+    QObject::connect(timer, &QTimer::timeout, [seen] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
-            auto* box = qobject_cast<QMessageBox*>(w);
-            if (!box || !box->isVisible() || seen->contains(box)) continue;
-            seen->append(box);
-            report(QStringLiteral("box: ") + box->text());
-            if (answer && box->button(QMessageBox::Ok)) {
-                // Clicked on the next pass of the loop: the box's own loop runs by then.
-                const QPointer<QMessageBox> shown(box);
-                QTimer::singleShot(0, box, [shown] {
-                    if (shown && shown->button(QMessageBox::Ok))
-                        veltrana::test::clickCentre(shown->button(QMessageBox::Ok));
-                });
+            if (!w->isVisible()) continue;
+            if (auto* box = qobject_cast<QMessageBox*>(w)) {
+                if (!seen->contains(box)) {
+                    seen->append(box);
+                    report(QStringLiteral("box: ") + box->text());
+                }
+                if (!answers.boxes || box->buttons().isEmpty()) continue;
+                QAbstractButton* yes = box->button(QMessageBox::Ok);
+                if (!yes) yes = box->button(QMessageBox::Yes);
+                if (!yes) yes = box->buttons().first();
+                veltrana::test::clickCentre(yes);
+            } else if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && !answers.file.isEmpty()) {
+                // Typed into its name box, then "Open".
+                if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                    name->setText(answers.file);
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
         }
     });
@@ -301,14 +277,15 @@ void startDriver() {
     qunsetenv("LD_PRELOAD");
     QStringList steps = qEnvironmentVariable("VELTRANA_TEST_CLICKS")
                             .split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const bool answer = steps.removeAll(QStringLiteral("answer")) > 0;
-    if ((steps.isEmpty() && !answer) || !qobject_cast<QApplication*>(QCoreApplication::instance()))
+    answers.boxes = steps.removeAll(QStringLiteral("answer")) > 0;
+    if ((steps.isEmpty() && !answers.boxes) ||
+        !qobject_cast<QApplication*>(QCoreApplication::instance()))
         return;
     // Runs once the event loop runs: the program has shown its main window by then.
     QMetaObject::invokeMethod(
         qApp,
-        [steps, answer] {
-            watchBoxes(answer);
+        [steps] {
+            watchDialogs();
             if (!steps.isEmpty() && steps != QStringList{QStringLiteral("boxes")}) runSteps(steps);
         },
         Qt::QueuedConnection);
